@@ -1,0 +1,12 @@
+#pragma once
+
+#include "xlsx/CellValue.h"
+
+namespace xlsx::detail {
+
+// Serial day numbers as workbooks store dates: the 1900 system (with its
+// phantom 29 February 1900) or the 1904 system.
+double toSerial(const DateTime& date, bool date1904);
+DateTime fromSerial(double serial, bool date1904);
+
+}  // namespace xlsx::detail

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace xlsx {
+
+// Where a workbook error happened. Any part may be empty when it does not apply.
+struct Location {
+    Location() = default;
+    Location(std::string file, std::string sheet = {}, std::string cell = {})
+        : file(std::move(file)), sheet(std::move(sheet)), cell(std::move(cell)) {}
+
+    std::string file;
+    std::string sheet;
+    std::string cell;
+
+    std::string describe() const;
+};
+
+class Error : public std::runtime_error {
+public:
+    Error(const std::string& message, Location where = {});
+
+    const std::string& message() const { return message_; }
+    const Location& where() const { return where_; }
+
+private:
+    std::string message_;
+    Location where_;
+};
+
+// The file cannot be read or written at all (missing, no permission, disk full).
+class IoError : public Error {
+public:
+    using Error::Error;
+};
+
+// The file is readable but is not a well-formed workbook package: not a zip,
+// a missing or malformed part, or parts that would inflate beyond the safety bound.
+class FormatError : public Error {
+public:
+    using Error::Error;
+};
+
+class SheetNotFound : public Error {
+public:
+    using Error::Error;
+};
+
+// An A1 reference or a row/column pair that names no cell of a worksheet.
+class BadReference : public Error {
+public:
+    using Error::Error;
+};
+
+// A cell was read as a kind it does not hold.
+class WrongType : public Error {
+public:
+    using Error::Error;
+};
+
+}  // namespace xlsx
