@@ -16,6 +16,8 @@ packages=(
   libreoffice-calc-nogui
   python3
   python3-xlrd
+  qt6-base-dev
+  fonts-open-sans
 )
 
 missing=()
