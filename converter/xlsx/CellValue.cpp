@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <ostream>
 
 #include "xlsx/Errors.h"
 
@@ -121,6 +122,21 @@ std::string CellValue::toString() const {
 
 bool operator==(const CellValue& a, const CellValue& b) {
     return a.data_ == b.data_;
+}
+
+}  // namespace xlsx
+
+namespace xlsx {
+
+std::ostream& operator<<(std::ostream& out, const CellValue& value) {
+    return out << kindName(value.kind()) << "(" << value.toString() << ")";
+}
+
+std::ostream& operator<<(std::ostream& out, const DateTime& value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", value.year, value.month, value.day, value.hour,
+                  value.minute, value.second);
+    return out << buffer;
 }
 
 }  // namespace xlsx

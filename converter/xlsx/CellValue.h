@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +72,8 @@ private:
 };
 
 const char* kindName(CellValue::Kind kind);
+std::ostream& operator<<(std::ostream& out, const CellValue& value);
+std::ostream& operator<<(std::ostream& out, const DateTime& value);
 
 // The shortest text that reads back as the same double, always with a decimal
 // point or an exponent so that it is never mistaken for an integer.
