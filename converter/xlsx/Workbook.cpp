@@ -12,6 +12,7 @@
 #include "xlsx/FormulaShift.h"
 #include "xlsx/NumberFormats.h"
 #include "xlsx/Package.h"
+#include "text/Text.h"
 
 namespace xlsx {
 
@@ -95,19 +96,6 @@ int hexValue(char ch) {
     return -1;
 }
 
-void appendUtf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 bool isEscapeAt(std::string_view text, std::size_t i) {
     if (i + 7 > text.size() || text[i] != '_' || text[i + 1] != 'x' || text[i + 6] != '_') return false;
     for (std::size_t k = i + 2; k < i + 6; ++k) {
@@ -124,49 +112,13 @@ std::string decodeEscapes(std::string_view text) {
         if (isEscapeAt(text, i)) {
             unsigned code = 0;
             for (std::size_t k = i + 2; k < i + 6; ++k) code = code * 16 + static_cast<unsigned>(hexValue(text[k]));
-            appendUtf8(out, code);
+            vetrano::text::appendUtf8(out, code);
             i += 7;
         } else {
             out += text[i++];
         }
     }
     return out;
-}
-
-bool isValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        std::size_t length;
-        unsigned code;
-        if (byte < 0x80) {
-            ++i;
-            continue;
-        } else if ((byte & 0xE0) == 0xC0) {
-            length = 2;
-            code = byte & 0x1F;
-        } else if ((byte & 0xF0) == 0xE0) {
-            length = 3;
-            code = byte & 0x0F;
-        } else if ((byte & 0xF8) == 0xF0) {
-            length = 4;
-            code = byte & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if ((length == 2 && code < 0x80) || (length == 3 && code < 0x800) || (length == 4 && code < 0x10000) ||
-            code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
 }
 
 std::string encodeEscapes(std::string_view text) {
@@ -578,7 +530,7 @@ struct Worksheet::Impl : detail::SheetData {
     }
 
     void write(const CellRef& ref, const CellValue& value) {
-        if (value.kind() == CellValue::Kind::Text && !isValidUtf8(value.asText())) {
+        if (value.kind() == CellValue::Kind::Text && !vetrano::text::isValidUtf8(value.asText())) {
             throw WrongType("text to write is not valid UTF-8", where(&ref));
         }
         if (value.kind() == CellValue::Kind::Real && !std::isfinite(value.asReal())) {

@@ -1,0 +1,45 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "cli/Dispatcher.h"
+#include "cli/Output.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+
+namespace {
+// Paths reach the program as UTF-16 on Windows; the converter works in UTF-8.
+std::vector<std::string> utf8Arguments() {
+    std::vector<std::string> tokens;
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 0; wide && i < count; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string token(size > 0 ? size - 1 : 0, '\0');
+        if (size > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, token.data(), size, nullptr, nullptr);
+        tokens.push_back(token);
+    }
+    LocalFree(wide);
+    return tokens;
+}
+}  // namespace
+#endif
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    SetConsoleOutputCP(CP_UTF8);
+    vetrano::CommandLine args(utf8Arguments());
+#else
+    vetrano::CommandLine args(std::vector<std::string>(argv, argv + argc));
+#endif
+    vetrano::StreamOutput out(std::cout);
+    vetrano::ModeContext context{args, out};
+    vetrano::dispatch(vetrano::modeTable(), context);
+    // Success or failure is told by the lines printed, never by the exit status.
+    return 0;
+}

@@ -1,0 +1,229 @@
+#include "records/SheetZaPopunjavanje.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "records/EuroConversion.h"
+#include "text/Text.h"
+
+namespace vetrano {
+
+using xlsx::CellValue;
+
+SheetZaPopunjavanje::SheetZaPopunjavanje(std::string sheet_name, int prvi_red, int zadnji_red,
+                                         std::vector<AopOznaka> formule_red, int aop_column, int pomak,
+                                         std::vector<AopOznaka> aop_ignore_EUR_conversion)
+    : sheet_name(std::move(sheet_name)),
+      prvi_red(prvi_red),
+      zadnji_red(zadnji_red),
+      formule_red(std::move(formule_red)),
+      aop_column(aop_column),
+      pomak(pomak),
+      prethodna_column(aop_column + pomak),
+      tekuca_column(aop_column + pomak + 1),
+      aop_ignore_EUR_conversion(std::move(aop_ignore_EUR_conversion)) {}
+
+namespace {
+bool jednakoOznaci(std::int64_t oznaka, const CellValue& value) {
+    if (value.kind() == CellValue::Kind::Integer) return value.asInteger() == oznaka;
+    if (value.kind() == CellValue::Kind::Real) return value.asReal() == static_cast<double>(oznaka);
+    return false;
+}
+
+// What an AOP or amount cell holds for the walks: a formula counts with its last result.
+CellValue sadrzaj(const xlsx::Worksheet& sheet, int row, int column) { return sheet.cell(row, column).result(); }
+
+bool parseOznaka(std::string_view field, std::int64_t& oznaka) {
+    const std::string_view text = text::trim(field);
+    std::string_view digits = text;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    const auto result = std::from_chars(first, text.data() + text.size(), oznaka);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+// A decimal amount with an optional sign and a decimal comma or point; no
+// thousands separators, exponents or special values.
+bool parseIznos(std::string_view field, double& iznos) {
+    std::string text(text::trim(field));
+    for (char& ch : text) {
+        if (ch == ',') ch = '.';
+    }
+    std::string_view body = text;
+    if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
+    const std::size_t point = body.find('.');
+    const std::string_view whole = body.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : body.substr(point + 1);
+    if (whole.empty() && fraction.empty()) return false;
+    if (whole.find_first_not_of("0123456789") != std::string_view::npos ||
+        fraction.find_first_not_of("0123456789") != std::string_view::npos) {
+        return false;
+    }
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    const auto result = std::from_chars(first, text.data() + text.size(), iznos);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+std::vector<std::string> split(std::string_view line, char separator) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = line.find(separator, start);
+        fields.emplace_back(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) return fields;
+        start = end + 1;
+    }
+}
+}  // namespace
+
+bool sadrziOznaku(const std::vector<AopOznaka>& oznake, const CellValue& value) {
+    for (const AopOznaka& oznaka : oznake) {
+        if (!oznaka) {
+            if (value.isEmpty()) return true;
+        } else if (jednakoOznaci(*oznaka, value)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<Zapis> procitajZapis(const std::vector<std::string>& fields, const std::string& sheetName) {
+    if (fields.size() < 4) return std::nullopt;
+    Zapis zapis;
+    zapis.name = sheetName;
+    if (!parseOznaka(fields[0], zapis.aop_oznaka) || !parseIznos(fields[2], zapis.prethodna_godina) ||
+        !parseIznos(fields[3], zapis.tekuca_godina)) {
+        return std::nullopt;
+    }
+    return zapis;
+}
+
+std::string prikaziPolja(const std::vector<std::string>& fields) {
+    std::string shown = "[";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) shown += ", ";
+        shown += '\'';
+        for (char ch : text::toUtf8(fields[i])) {
+            switch (ch) {
+                case '\\': shown += "\\\\"; break;
+                case '\n': shown += "\\n"; break;
+                case '\r': shown += "\\r"; break;
+                case '\t': shown += "\\t"; break;
+                default: shown += ch;
+            }
+        }
+        shown += '\'';
+    }
+    return shown + "]";
+}
+
+const Zapis* SheetZaPopunjavanje::getZapisByAOP(const CellValue& aop) const {
+    for (const Zapis& zapis : lista_zapisa_) {
+        if (jednakoOznaci(zapis.aop_oznaka, aop)) return &zapis;
+    }
+    return nullptr;
+}
+
+void SheetZaPopunjavanje::dodajZapise(const std::string& path, Output& out) {
+    out.line(path);
+    std::error_code ec;
+    std::ifstream file;
+    if (!std::filesystem::is_directory(path, ec)) file.open(path, std::ios::binary);
+    std::ostringstream content;
+    if (file.is_open()) content << file.rdbuf();
+    if (!file.is_open() || file.bad()) {
+        out.err("Nije moguce citanje i pisanje datoteke");
+    } else {
+        // Exports come from Windows programs: CR LF ends a line as LF does, and
+        // every line but the last keeps its line break, as a reader of text lines sees it.
+        std::string text = content.str();
+        std::string normalized;
+        normalized.reserve(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+            normalized += text[i];
+        }
+        std::size_t start = normalized.find('\n');
+        start = start == std::string::npos ? normalized.size() : start + 1;
+        while (start < normalized.size()) {
+            const std::size_t end = normalized.find('\n', start);
+            const std::size_t stop = end == std::string::npos ? normalized.size() : end + 1;
+            const std::vector<std::string> fields = split(std::string_view(normalized).substr(start, stop - start), ';');
+            if (auto zapis = procitajZapis(fields, sheet_name)) {
+                lista_zapisa_.push_back(std::move(*zapis));
+            } else {
+                out.line("Greška sa formatom zapisa --> " + prikaziPolja(fields));
+            }
+            start = stop;
+        }
+    }
+    out.line(sheet_name + " | Procitano " + std::to_string(lista_zapisa_.size()) + " zapisa");
+}
+
+void SheetZaPopunjavanje::zapisi(xlsx::Worksheet& sheet, Output& out, bool objeGodine) const {
+    for (int row = prvi_red; row <= zadnji_red; ++row) {
+        const CellValue aop = sadrzaj(sheet, row, aop_column);
+        if (sadrziOznaku(formule_red, aop)) continue;
+        const Zapis* zapis = getZapisByAOP(aop);
+        if (!zapis) {
+            out.line("Ne postoji zapis za AOP " + aop.toString() + ", Excel List " + sheet_name + " Red " +
+                     std::to_string(row));
+            continue;
+        }
+        if (objeGodine && zapis->prethodna_godina != 0) {
+            sheet.set(row, prethodna_column, CellValue::real(zapis->prethodna_godina));
+        }
+        if (zapis->tekuca_godina != 0) sheet.set(row, tekuca_column, CellValue::real(zapis->tekuca_godina));
+    }
+}
+
+void SheetZaPopunjavanje::zapisiExcel(xlsx::Worksheet& sheet, Output& out) const { zapisi(sheet, out, true); }
+
+void SheetZaPopunjavanje::zapisiExcelSamoTekuce(xlsx::Worksheet& sheet, Output& out) const {
+    zapisi(sheet, out, false);
+}
+
+void SheetZaPopunjavanje::prebaciGodinuGFI(xlsx::Worksheet& sheet) const {
+    for (int row = prvi_red; row <= zadnji_red; ++row) {
+        if (sadrziOznaku(formule_red, sadrzaj(sheet, row, aop_column))) continue;
+        sheet.set(row, prethodna_column, sheet.cell(row, tekuca_column));
+        sheet.set(row, tekuca_column, CellValue());
+    }
+}
+
+void SheetZaPopunjavanje::prebaciGodinuGFIUzNoviObrazac(const xlsx::Worksheet& stari, xlsx::Worksheet& novi,
+                                                         Output& out) const {
+    for (int row = prvi_red; row <= zadnji_red - 2; ++row) {
+        const CellValue aop = sadrzaj(stari, row, aop_column);
+        out.line("currently on AOP " + aop.toString() + ", red " + std::to_string(row) + " column " +
+                 std::to_string(aop_column));
+        if (aop.isEmpty()) continue;
+        const CellValue tekuca = sadrzaj(stari, row, tekuca_column);
+        if (!tekuca.isNumber()) continue;
+        const double euri = pretvoriUEure(tekuca.asReal());
+        if (sadrziOznaku(formule_red, aop)) {
+            out.line("aop " + aop.toString() + " formula");
+        } else {
+            novi.set(row, prethodna_column, CellValue::real(euri));
+        }
+    }
+}
+
+void SheetZaPopunjavanje::prebaciGodinuNP(const xlsx::Worksheet& stari, xlsx::Worksheet& novi) const {
+    for (int row = prvi_red; row <= zadnji_red; ++row) {
+        const CellValue aop = sadrzaj(stari, row, aop_column);
+        if (sadrziOznaku(formule_red, aop)) continue;
+        if (sadrziOznaku(aop_ignore_EUR_conversion, aop)) {
+            novi.set(row, prethodna_column, stari.cell(row, tekuca_column));
+            continue;
+        }
+        const CellValue tekuca = sadrzaj(stari, row, tekuca_column);
+        if (!tekuca.isNumber()) continue;
+        novi.set(row, prethodna_column, CellValue::real(pretvoriUEure(tekuca.asReal())));
+    }
+}
+
+}  // namespace vetrano

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/Output.h"
+#include "records/Zapis.h"
+#include "xlsx/Workbook.h"
+
+namespace vetrano {
+
+// An AOP mark as the lists of a sheet name it; no value stands for an empty AOP cell.
+using AopOznaka = std::optional<std::int64_t>;
+inline constexpr AopOznaka kPraznaOznaka = std::nullopt;
+
+// One amount sheet of a GFI or NP GFI form: where its AOP lines are, which of
+// them are sums, and the exported records to be written into it.
+class SheetZaPopunjavanje {
+public:
+    SheetZaPopunjavanje(std::string sheet_name, int prvi_red, int zadnji_red, std::vector<AopOznaka> formule_red,
+                        int aop_column, int pomak, std::vector<AopOznaka> aop_ignore_EUR_conversion = {});
+
+    const std::string sheet_name;
+    const int prvi_red;
+    const int zadnji_red;
+    const std::vector<AopOznaka> formule_red;
+    const int aop_column;
+    const int pomak;
+    const int prethodna_column;
+    const int tekuca_column;
+    const std::vector<AopOznaka> aop_ignore_EUR_conversion;
+
+    const std::vector<Zapis>& lista_zapisa() const { return lista_zapisa_; }
+
+    // The first record whose mark equals the value numerically, if any.
+    const Zapis* getZapisByAOP(const xlsx::CellValue& aop) const;
+
+    void dodajZapise(const std::string& path, Output& out);
+    void zapisiExcel(xlsx::Worksheet& sheet, Output& out) const;
+    void zapisiExcelSamoTekuce(xlsx::Worksheet& sheet, Output& out) const;
+    void prebaciGodinuGFI(xlsx::Worksheet& sheet) const;
+    void prebaciGodinuGFIUzNoviObrazac(const xlsx::Worksheet& stari, xlsx::Worksheet& novi, Output& out) const;
+    void prebaciGodinuNP(const xlsx::Worksheet& stari, xlsx::Worksheet& novi) const;
+
+private:
+    void zapisi(xlsx::Worksheet& sheet, Output& out, bool objeGodine) const;
+
+    std::vector<Zapis> lista_zapisa_;
+};
+
+// Whether a cell's value is one of the marks: numeric equality, and the empty
+// value matches only an empty cell.
+bool sadrziOznaku(const std::vector<AopOznaka>& oznake, const xlsx::CellValue& value);
+
+// Reads one export line into a record; no record when the line is malformed.
+std::optional<Zapis> procitajZapis(const std::vector<std::string>& fields, const std::string& sheetName);
+
+// The fields of a line as the format-error line shows them: ['1', 'x', '2,5\n'].
+std::string prikaziPolja(const std::vector<std::string>& fields);
+
+}  // namespace vetrano

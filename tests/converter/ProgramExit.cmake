@@ -1,0 +1,11 @@
+# Runs the converter without -mode: one error line on standard output, status 0.
+execute_process(COMMAND ${PROGRAM} -in x.xls RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "exit status ${status}, expected 0")
+endif()
+if(NOT output STREQUAL "GREŠKA Obavezan je odabir nacina rada pomocu zastavice -mode\n")
+  message(FATAL_ERROR "unexpected output: [${output}]")
+endif()
+if(NOT errors STREQUAL "")
+  message(FATAL_ERROR "unexpected standard error: [${errors}]")
+endif()

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "TempDir.h"
+#include "records/EuroConversion.h"
+#include "records/SheetZaPopunjavanje.h"
+
+using testsupport::TempDir;
+using vetrano::AopOznaka;
+using vetrano::kPraznaOznaka;
+using vetrano::RecordingOutput;
+using vetrano::SheetZaPopunjavanje;
+using xlsx::CellValue;
+using xlsx::Workbook;
+
+namespace {
+// A small amount sheet: AOP marks in G from row 5, previous year in I, current in J.
+// Row 7 is a sum line (mark 3), row 9 has no mark.
+Workbook smallForm(const std::vector<std::pair<double, double>>& amounts) {
+    Workbook book = Workbook::create({"Bilanca"});
+    xlsx::Worksheet& s = book.sheet("Bilanca");
+    const int marks[] = {1, 2, 3, 4, 0, 6};
+    for (int i = 0; i < 6; ++i) {
+        const int row = 5 + i;
+        if (marks[i] != 0) s.set(row, 7, CellValue::integer(marks[i]));
+        if (i < static_cast<int>(amounts.size())) {
+            s.set(row, 9, CellValue::real(amounts[i].first));
+            s.set(row, 10, CellValue::real(amounts[i].second));
+        }
+    }
+    s.set(7, 9, CellValue::formula("SUM(I5:I6)", CellValue::real(3)));
+    s.set(7, 10, CellValue::formula("SUM(J5:J6)", CellValue::real(300)));
+    return book;
+}
+
+SheetZaPopunjavanje smallFiller(int zadnji = 10, std::vector<AopOznaka> ignore = {}) {
+    return SheetZaPopunjavanje("Bilanca", 5, zadnji, {3, kPraznaOznaka}, 7, 2, std::move(ignore));
+}
+}  // namespace
+
+TEST(SheetZaPopunjavanje, ColumnsFollowFromTheAopColumnAndTheShift) {
+    const SheetZaPopunjavanje dodatni("Dodatni", 9, 88, {288, kPraznaOznaka}, 8, 1);
+    EXPECT_EQ(dodatni.prethodna_column, 9);
+    EXPECT_EQ(dodatni.tekuca_column, 10);
+    EXPECT_TRUE(dodatni.lista_zapisa().empty());
+}
+
+TEST(SheetZaPopunjavanje, AopMarksCompareAsNumbers) {
+    const std::vector<AopOznaka> marks = {2, kPraznaOznaka};
+    EXPECT_TRUE(vetrano::sadrziOznaku(marks, CellValue::integer(2)));
+    EXPECT_TRUE(vetrano::sadrziOznaku(marks, CellValue::real(2.0)));
+    EXPECT_TRUE(vetrano::sadrziOznaku(marks, CellValue()));
+    EXPECT_FALSE(vetrano::sadrziOznaku(marks, CellValue::text("2")));
+    EXPECT_FALSE(vetrano::sadrziOznaku(marks, CellValue::real(2.5)));
+    EXPECT_FALSE(vetrano::sadrziOznaku({2}, CellValue())) << "the empty value matches only when listed";
+}
+
+TEST(SheetZaPopunjavanje, ReadsAnExportAsAccountingProgramsWriteIt) {
+    SheetZaPopunjavanje filler = smallFiller();
+    RecordingOutput out;
+    const std::string path = testsupport::dataPath("csv/bilanca-mjesovito.csv").string();
+    filler.dodajZapise(path, out);
+    EXPECT_EQ(out.lines, (std::vector<std::string>{
+                             path,
+                             "Greška sa formatom zapisa --> ['4', 'Zemljište', '1.234,56', '1\\n']",
+                             "Greška sa formatom zapisa --> ['5', 'Građevinski objekti\\\\oprema', '1', '1e5\\n']",
+                             "Greška sa formatom zapisa --> ['\\n']",
+                             "Greška sa formatom zapisa --> ['6', 'Premalo polja', '1\\n']",
+                             "Greška sa formatom zapisa --> ['x', 'Nije broj', '1', '2\\n']",
+                             "Bilanca | Procitano 5 zapisa",
+                         }));
+    const auto& z = filler.lista_zapisa();
+    ASSERT_EQ(z.size(), 5u);
+    EXPECT_EQ(z[0].aop_oznaka, 1);
+    EXPECT_EQ(z[0].prethodna_godina, 100.5);
+    EXPECT_EQ(z[0].tekuca_godina, 200);
+    EXPECT_EQ(z[1].aop_oznaka, 2);
+    EXPECT_EQ(z[1].prethodna_godina, -3.25);
+    EXPECT_EQ(z[1].tekuca_godina, 4.75);
+    EXPECT_EQ(z[4].aop_oznaka, 7);
+    EXPECT_EQ(z[4].name, "Bilanca");
+    EXPECT_EQ(filler.getZapisByAOP(CellValue::integer(3))->tekuca_godina, 15.5) << "the first line of a mark wins";
+    EXPECT_EQ(filler.getZapisByAOP(CellValue::text("3")), nullptr);
+}
+
+TEST(SheetZaPopunjavanje, MissingOrHeaderOnlyExports) {
+    TempDir dir;
+    SheetZaPopunjavanje filler = smallFiller();
+    RecordingOutput out;
+    filler.dodajZapise(testsupport::dataPath("csv/samo-zaglavlje.csv").string(), out);
+    EXPECT_EQ(out.lines.back(), "Bilanca | Procitano 0 zapisa");
+    out.lines.clear();
+    filler.dodajZapise(dir.file("nema.csv"), out);
+    EXPECT_EQ(out.lines, (std::vector<std::string>{dir.file("nema.csv"), "GREŠKA Nije moguce citanje i pisanje datoteke",
+                                                   "Bilanca | Procitano 0 zapisa"}));
+    out.lines.clear();
+    filler.dodajZapise(dir.path().string(), out);
+    EXPECT_EQ(out.lines[1], "GREŠKA Nije moguce citanje i pisanje datoteke") << "a folder is no export";
+}
+
+TEST(SheetZaPopunjavanje, WritesRecordsIntoTheirRowsAndSkipsSumsAndZeros) {
+    Workbook book = smallForm({});
+    xlsx::Worksheet& s = book.sheet("Bilanca");
+    s.set(5, 9, CellValue::text("iz obrasca"));
+    SheetZaPopunjavanje filler = smallFiller();
+    RecordingOutput out;
+    filler.dodajZapise(testsupport::dataPath("csv/bilanca-mjesovito.csv").string(), out);
+    out.lines.clear();
+    filler.zapisiExcel(s, out);
+    EXPECT_EQ(s.cell("I5"), CellValue::real(100.5));
+    EXPECT_EQ(s.cell("J5"), CellValue::real(200));
+    EXPECT_EQ(s.cell("I6"), CellValue::real(-3.25));
+    EXPECT_EQ(s.cell("I7").formulaText(), "SUM(I5:I6)") << "a sum line is never written";
+    EXPECT_EQ(out.lines, (std::vector<std::string>{"Ne postoji zapis za AOP 4, Excel List Bilanca Red 8",
+                                                   "Ne postoji zapis za AOP 6, Excel List Bilanca Red 10"}));
+
+    Workbook other = smallForm({{1, 1}, {1, 1}, {0, 0}, {7, 7}});
+    xlsx::Worksheet& t = other.sheet("Bilanca");
+    SheetZaPopunjavanje zero("Bilanca", 8, 8, {kPraznaOznaka}, 7, 2);
+    RecordingOutput ignored;
+    vetrano::Zapis z;
+    // An export whose amounts are 0,00 and 15,5: only the current year is written.
+    TempDir dir;
+    testsupport::writeFile(dir.file("e.csv"), "AOP;x;p;t\r\n4;Zemljiste;0,00;15,5\r\n");
+    zero.dodajZapise(dir.file("e.csv"), ignored);
+    zero.zapisiExcel(t, ignored);
+    EXPECT_EQ(t.cell("I8"), CellValue::real(7)) << "an amount of 0 leaves the cell as the form had it";
+    EXPECT_EQ(t.cell("J8"), CellValue::real(15.5));
+}
+
+TEST(SheetZaPopunjavanje, CurrentYearOnlyLeavesThePreviousYearAlone) {
+    Workbook book = smallForm({{11, 12}, {21, 22}});
+    xlsx::Worksheet& s = book.sheet("Bilanca");
+    SheetZaPopunjavanje filler = smallFiller();
+    RecordingOutput out;
+    filler.dodajZapise(testsupport::dataPath("csv/bilanca-mjesovito.csv").string(), out);
+    filler.zapisiExcelSamoTekuce(s, out);
+    EXPECT_EQ(s.cell("I5"), CellValue::real(11));
+    EXPECT_EQ(s.cell("J5"), CellValue::real(200));
+    EXPECT_EQ(s.cell("I6"), CellValue::real(21));
+    EXPECT_EQ(s.cell("J6"), CellValue::real(4.75));
+    EXPECT_EQ(out.lines.back(), "Ne postoji zapis za AOP 6, Excel List Bilanca Red 10");
+}
+
+TEST(SheetZaPopunjavanje, YearShiftIntoANewFormConvertsToEuro) {
+    Workbook old = smallForm({{1, 100}, {2, 7.5345}, {0, 0}, {4, 0.5}, {5, 55}, {6, 1}});
+    old.sheet("Bilanca").set(8, 10, CellValue::text("nije broj"));
+    old.sheet("Bilanca").set(7, 10, CellValue::real(300));
+    Workbook fresh = smallForm({});
+    fresh.sheet("Bilanca").set(5, 10, CellValue::text("predlozak"));
+    RecordingOutput out;
+    smallFiller().prebaciGodinuGFIUzNoviObrazac(old.sheet("Bilanca"), fresh.sheet("Bilanca"), out);
+
+    EXPECT_EQ(out.lines, (std::vector<std::string>{
+                             "currently on AOP 1, red 5 column 7",
+                             "currently on AOP 2, red 6 column 7",
+                             "currently on AOP 3, red 7 column 7",
+                             "aop 3 formula",
+                             "currently on AOP 4, red 8 column 7",
+                         }))
+        << "the walk ends two rows before the last row";
+    xlsx::Worksheet& s = fresh.sheet("Bilanca");
+    EXPECT_EQ(s.cell("I5"), CellValue::real(13.27));
+    EXPECT_EQ(s.cell("I6"), CellValue::real(1));
+    EXPECT_EQ(s.cell("I7").formulaText(), "SUM(I5:I6)");
+    EXPECT_TRUE(s.cell("I8").isEmpty()) << "text is not carried";
+    EXPECT_EQ(s.cell("J5"), CellValue::text("predlozak")) << "the new form's current year stays";
+
+    RecordingOutput wide;
+    SheetZaPopunjavanje("Bilanca", 5, 12, {3, kPraznaOznaka}, 7, 2)
+        .prebaciGodinuGFIUzNoviObrazac(old.sheet("Bilanca"), fresh.sheet("Bilanca"), wide);
+    EXPECT_EQ(wide.lines[5], "currently on AOP , red 9 column 7") << "an empty AOP cell prints as empty text";
+    EXPECT_EQ(wide.lines.size(), 7u);
+    EXPECT_TRUE(s.cell("I9").isEmpty()) << "a row without a mark is skipped";
+    EXPECT_EQ(s.cell("I10"), CellValue::real(vetrano::pretvoriUEure(1)));
+}
+
+TEST(SheetZaPopunjavanje, NonProfitShiftCarriesTheIgnoredMarksUnconverted) {
+    Workbook old = smallForm({{1, 100}, {2, 100}, {0, 0}, {4, 100}});
+    old.sheet("Bilanca").set(10, 10, CellValue::text("tekst"));
+    Workbook fresh = smallForm({});
+    smallFiller(10, {2, 6}).prebaciGodinuNP(old.sheet("Bilanca"), fresh.sheet("Bilanca"));
+    xlsx::Worksheet& s = fresh.sheet("Bilanca");
+    EXPECT_EQ(s.cell("I5"), CellValue::real(13.27));
+    EXPECT_EQ(s.cell("I6"), CellValue::real(100)) << "an ignored mark keeps its kuna amount";
+    EXPECT_EQ(s.cell("I7").formulaText(), "SUM(I5:I6)");
+    EXPECT_EQ(s.cell("I8"), CellValue::real(13.27));
+    EXPECT_EQ(s.cell("I10"), CellValue::text("tekst")) << "an ignored mark carries text too";
+}
+
+TEST(SheetZaPopunjavanje, InPlaceShiftMovesTheCurrentYearUnconverted) {
+    Workbook book = smallForm({{1, 100}, {2, 0}, {0, 0}, {4, 44}});
+    xlsx::Worksheet& s = book.sheet("Bilanca");
+    s.set(6, 10, CellValue());
+    smallFiller().prebaciGodinuGFI(s);
+    EXPECT_EQ(s.cell("I5"), CellValue::real(100));
+    EXPECT_TRUE(s.cell("J5").isEmpty());
+    EXPECT_TRUE(s.cell("I6").isEmpty()) << "an empty current year is copied too";
+    EXPECT_EQ(s.cell("I7").formulaText(), "SUM(I5:I6)");
+    EXPECT_EQ(s.cell("J7").formulaText(), "SUM(J5:J6)");
+    EXPECT_EQ(s.cell("I8"), CellValue::real(44));
+}
+
+TEST(SheetZaPopunjavanje, ShiftsTheExampleFormRowForRow) {
+    TempDir dir;
+    Workbook old = Workbook::open(dir.copy("forms/GFI-2022-prethodna.xlsx"));
+    Workbook fresh = Workbook::open(dir.copy("forms/GFI-2023-prazan.xlsx"));
+    const SheetZaPopunjavanje bilanca("Bilanca", 9, 133,
+                                      {2, 3, 10, 20, 31, 37, 38, 45, 46, 53, 65, 67, 70, 77, 83, 86, 90, 97, 109, 125,
+                                       kPraznaOznaka},
+                                      7, 2);
+    RecordingOutput out;
+    bilanca.prebaciGodinuGFIUzNoviObrazac(old.sheet("Bilanca"), fresh.sheet("Bilanca"), out);
+    int converted = 0;
+    for (int row = 9; row <= 131; ++row) {
+        const CellValue before = old.sheet("Bilanca").cell(row, 10);
+        const CellValue after = fresh.sheet("Bilanca").cell(row, 9);
+        if (before.kind() == CellValue::Kind::Formula) {
+            EXPECT_EQ(after.kind(), CellValue::Kind::Formula) << "row " << row;
+        } else if (before.isNumber()) {
+            EXPECT_EQ(after, CellValue::real(vetrano::pretvoriUEure(before.asReal()))) << "row " << row;
+            ++converted;
+        }
+    }
+    EXPECT_GT(converted, 90);
+    const auto visited = std::count_if(out.lines.begin(), out.lines.end(),
+                                       [](const std::string& l) { return l.rfind("currently on AOP ", 0) == 0; });
+    EXPECT_EQ(visited, 123) << "rows 9 to 131";
+    EXPECT_EQ(out.lines[2], "aop 2 formula") << "a sum line holding a number is named, not written";
+    EXPECT_TRUE(fresh.sheet("Bilanca").cell(132, 9).isEmpty()) << "rows past the walk are not written";
+}
