@@ -1,0 +1,111 @@
+#include "modes/RefStrPrijenos.h"
+
+#include <cstdio>
+
+namespace vetrano {
+
+using xlsx::CellValue;
+
+namespace {
+const char* const kGfiKopiraneCelije[] = {
+    "C4",  "F4",  "C7",  "N6",  "F12", "C17", "C19", "N19", "C21", "I21", "L21", "C23", "C27", "H27",
+    "M27", "C29", "C31", "F31", "C33", "C35", "L35", "C37", "C39", "K39", "C42", "C44", "C46", "M46",
+    "C50", "C52", "C54", "F54", "C56", "F56", "C58", "F58", "C60", "F60", "I52", "I54", "I56", "I58",
+    "I60", "I62", "I64", "I66", "I68", "B64", "B66", "C68", "C70", "C72", "A75",
+};
+
+const char* const kNpKopiraneCelije[] = {"C7",  "C9",  "E9",  "J9",  "C11", "J11", "C13", "J13", "C15",
+                                         "C17", "J17", "J19", "D39", "D43", "D45", "D47", "D49"};
+
+xlsx::DateTime datumIz(const xlsx::Worksheet& sheet, const char* cell) {
+    const CellValue value = sheet.cell(cell).result();
+    if (value.kind() != CellValue::Kind::Date) {
+        throw PrijenosNemoguc(std::string("RefStr ") + cell + " holds no date but " + xlsx::kindName(value.kind()));
+    }
+    return value.asDate();
+}
+
+std::int64_t godinaIz(const xlsx::Worksheet& sheet, const char* cell) {
+    const CellValue value = sheet.cell(cell).result();
+    if (value.kind() == CellValue::Kind::Integer) return value.asInteger();
+    if (value.kind() == CellValue::Kind::Real && value.asReal() == static_cast<double>(static_cast<std::int64_t>(value.asReal()))) {
+        return static_cast<std::int64_t>(value.asReal());
+    }
+    if (value.kind() == CellValue::Kind::Text) {
+        const std::string& text = value.asText();
+        if (!text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos) {
+            return std::stoll(text);
+        }
+    }
+    throw PrijenosNemoguc(std::string("RefStr ") + cell + " holds no year");
+}
+
+// What moving the header on by a year writes, read in full before anything is
+// written so that a failure leaves the target as it was.
+struct GodinaDalje {
+    xlsx::DateTime od;
+    xlsx::DateTime doDatuma;
+    std::int64_t godina;
+    CellValue zaposleni;
+    CellValue poSatima;
+    CellValue mjeseci;
+};
+
+GodinaDalje procitajGodinuDalje(const xlsx::Worksheet& sheet) {
+    return GodinaDalje{godinuKasnije(datumIz(sheet, "C4")), godinuKasnije(datumIz(sheet, "F4")),
+                       godinaIz(sheet, "F12") + 1,          sheet.cell("F56"),
+                       sheet.cell("F58"),                   sheet.cell("F60")};
+}
+
+void upisiGodinuDalje(const GodinaDalje& g, xlsx::Worksheet& target) {
+    target.set("C4", CellValue::date(g.od));
+    target.set("F4", CellValue::date(g.doDatuma));
+    target.set("F12", CellValue::integer(g.godina));
+    target.set("C56", g.zaposleni);
+    target.set("F56", CellValue());
+    target.set("C58", g.poSatima);
+    target.set("F58", CellValue());
+    target.set("C60", g.mjeseci);
+    target.set("F60", CellValue());
+}
+}  // namespace
+
+xlsx::DateTime godinuKasnije(const xlsx::DateTime& date) {
+    xlsx::DateTime next = date;
+    ++next.year;
+    if (!next.isValid()) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%02d.%02d.%04d", date.day, date.month, date.year);
+        throw PrijenosNemoguc(std::string("the date ") + text + " has no day one year later");
+    }
+    return next;
+}
+
+void prebaciGodinuZaOpisPoduzecaGFIUzNoviObrazac(const xlsx::Worksheet& sheet, xlsx::Worksheet& sheetPrazno) {
+    const GodinaDalje dalje = procitajGodinuDalje(sheet);
+    for (const char* cell : kGfiKopiraneCelije) sheetPrazno.set(cell, sheet.cell(cell));
+    upisiGodinuDalje(dalje, sheetPrazno);
+}
+
+void prebaciGodinuZaOpisPoduzecaGFI(xlsx::Worksheet& sheet) { upisiGodinuDalje(procitajGodinuDalje(sheet), sheet); }
+
+void prebaciGodinuZaOpisPoduzecaNP(const xlsx::Worksheet& sheetOld, xlsx::Worksheet& sheetNew,
+                                   const xlsx::DateTime& danas, const std::optional<std::string>& razdoblje,
+                                   bool isprazniRazdoblje, Output& out) {
+    const xlsx::DateTime od = godinuKasnije(datumIz(sheetOld, "E5"));
+    const xlsx::DateTime doDatuma = godinuKasnije(datumIz(sheetOld, "G5"));
+    sheetNew.set("E5", CellValue::date(od));
+    sheetNew.set("G5", CellValue::date(doDatuma));
+    char datum[16];
+    std::snprintf(datum, sizeof datum, "%02d.%02d.%04d", danas.day, danas.month, danas.year);
+    sheetNew.set("D41", CellValue::text(datum));
+    if (isprazniRazdoblje) sheetNew.set("J15", CellValue());
+    for (const char* cell : kNpKopiraneCelije) sheetNew.set(cell, sheetOld.cell(cell));
+    if (razdoblje) {
+        sheetNew.set("J15", CellValue::text(*razdoblje));
+    } else {
+        out.err("Nije odabrano razdoblje");
+    }
+}
+
+}  // namespace vetrano

@@ -1,0 +1,158 @@
+#include "records/RefStrOpis.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "text/Text.h"
+
+namespace vetrano {
+
+const std::vector<RefStrKljuc>& refStrKljucevi() {
+    static const std::vector<RefStrKljuc> keys = {
+        {"izvjestaj1", "Izvještaj 1. dio", "{datum od, datum do, aktivnost u razdoblju (DA/NE), vrsta subjekta}",
+         {"C4", "F4", "N6", "C7"}, {3}, {0, 1}},
+        {"izvjestaj2", "Izvještaj 2. dio",
+         "{godina,  vrsta izvjesca, sifra predaje (1-3), rac. standard(HSFI/MSFI), konsolidiran (DA/NE), revidiran "
+         "(DA/NE), OIB revizora, obaveznost predaje (1-4)",
+         {"F12", "C17", "C19", "N19", "C21", "I21", "L21", "C23"}, {0, 1, 2, 7}, {}},
+        {"subjekt1", "Subjekt 1. dio",
+         "{OIB, MB, MBS, Naziv, Postanski, Grad, Ulica i broj, email, telefon, internet str, sifra grada, zupanija}",
+         {"C27", "H27", "M27", "C29", "C31", "F31", "C33", "C35", "L35", "C37", "C39", "J39"}, {4, 10, 11}, {}},
+        {"subjekt2", "Subjekt 2. dio", "{Sifra NKD-a, status autonomnosti, zemlja nadredenog, maticni broj nadredenog}",
+         {"C42", "C44", "C46", "M46"}, {1, 2}, {}},
+        {"subjekt3", "Subjekt 3. dio",
+         "{oznaka velicine, oznaka vlasnistva, kapital domaci %, kapital strani %, prosjek broja zaposlenih prethodne "
+         "godine, prosjek broja zaposlenih tekuce godine, broj zaposlenih po satu rada prethodne, broj zaposlenih po "
+         "satu rada tekuce, broj mjeseci poslovanja prethodne, broj mjeseci poslovanja tekuce}",
+         {"C50", "C52", "C54", "F54", "C56", "F56", "C58", "F58", "C60", "F60"}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {}},
+        {"KS", "Knjigovodstveni servis", "{maticni broj, naziv, kontakt osoba, telefon, mail}",
+         {"B64", "B66", "C68", "C70", "C72"}, {}, {}},
+        {"dokumentacija", "Dokumentacija", "Da/Ne", {"I52", "I54", "I56", "I58", "I60", "I62", "I64", "I66", "I68"}, {},
+         {}},
+        {"ovlastenaOsoba", "Ovlaštena osoba", "Ime i prezime ovlaštene osobe", {"A75"}, {}, {}},
+    };
+    return keys;
+}
+
+namespace {
+std::vector<std::string> splitAt(const std::string& text, const std::string& separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return parts;
+        start = end + separator.size();
+    }
+}
+
+bool parseInteger(const std::string& value, std::int64_t& number) {
+    const std::string_view text = text::trim(value);
+    std::string_view digits = text;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    const auto result = std::from_chars(first, text.data() + text.size(), number);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+// day.month.year: one or two digits, one or two digits, exactly four, nothing else.
+bool parseDate(const std::string& value, xlsx::DateTime& date) {
+    const std::vector<std::string> parts = splitAt(value, ".");
+    if (parts.size() != 3) return false;
+    const auto digitsOnly = [](const std::string& s) {
+        return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (!digitsOnly(parts[0]) || !digitsOnly(parts[1]) || !digitsOnly(parts[2])) return false;
+    if (parts[0].size() > 2 || parts[1].size() > 2 || parts[2].size() != 4) return false;
+    date = xlsx::DateTime{std::stoi(parts[2]), std::stoi(parts[1]), std::stoi(parts[0])};
+    return date.isValid();
+}
+
+bool contains(const std::vector<int>& indexes, int index) {
+    return std::find(indexes.begin(), indexes.end(), index) != indexes.end();
+}
+}  // namespace
+
+void buildCustomZapis(SkupinaOpis& skupina, const std::vector<std::string>& cells, const std::vector<int>& integerIndexes,
+                      const std::vector<int>& dateIndexes, Output& out) {
+    const std::vector<std::string> values = splitAt(skupina.args, ", ");
+    for (int index = 0; index < skupina.brojarg; ++index) {
+        const bool isDate = contains(dateIndexes, index);
+        const bool isInteger = !isDate && contains(integerIndexes, index);
+        if (index >= static_cast<int>(values.size())) {
+            if (isDate || isInteger) out.err("Pretvorba datuma/brojeva. Datum/Broj " + std::to_string(index));
+            throw NedostajeVrijednost(skupina.kljuc + " holds " + std::to_string(values.size()) + " of " +
+                                      std::to_string(skupina.brojarg) + " values");
+        }
+        const std::string& text = values[static_cast<std::size_t>(index)];
+        xlsx::CellValue value = xlsx::CellValue::text(text);
+        xlsx::DateTime date;
+        std::int64_t number = 0;
+        if (isDate) {
+            if (parseDate(text, date)) {
+                value = xlsx::CellValue::date(date);
+            } else {
+                out.err("Pretvorba datuma/brojeva. Datum/Broj " + std::to_string(index));
+            }
+        } else if (isInteger) {
+            if (parseInteger(text, number)) {
+                value = xlsx::CellValue::integer(number);
+            } else {
+                out.err("Pretvorba datuma/brojeva. Datum/Broj " + std::to_string(index));
+            }
+        }
+        skupina.listaCustomZapis.emplace_back(std::move(value), cells[static_cast<std::size_t>(index)]);
+    }
+}
+
+std::vector<SkupinaOpis> citajRefStrPodatke(const std::string& refstrfile, Output& out) {
+    std::error_code ec;
+    std::ifstream file;
+    if (!std::filesystem::is_directory(refstrfile, ec)) file.open(refstrfile, std::ios::binary);
+    if (!file.is_open()) {
+        out.err("Nije pronadena datoteka s opisom RefStr");
+        throw RefStrNijeCitljiv("cannot open " + refstrfile);
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    // Universal line ends: CR LF and a lone CR end a line as LF does.
+    std::string text;
+    const std::string raw = content.str();
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\r') {
+            text += raw[i];
+        } else if (i + 1 >= raw.size() || raw[i + 1] != '\n') {
+            text += '\n';
+        }
+    }
+
+    std::vector<SkupinaOpis> lista_skupina;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        const std::size_t stop = end == std::string::npos ? text.size() : end + 1;
+        // Like a reader of text lines, each line but the last keeps its line break.
+        const std::string line = text.substr(start, stop - start);
+        start = stop;
+        if (!text::isValidUtf8(line)) throw RefStrNijeCitljiv(refstrfile + " is not UTF-8 text");
+        if (line.rfind('*', 0) == 0) continue;
+        const std::vector<std::string> fields = splitAt(line, ";");
+        for (const RefStrKljuc& key : refStrKljucevi()) {
+            if (fields[0] != key.kljuc) continue;
+            try {
+                if (fields.size() < 2) throw NedostajeVrijednost(std::string(key.kljuc) + " has no values");
+                lista_skupina.emplace_back(key.name, key.opis, key.kljuc, static_cast<int>(key.cells.size()), fields[1]);
+                buildCustomZapis(lista_skupina.back(), key.cells, key.integerIndexes, key.dateIndexes, out);
+            } catch (const NedostajeVrijednost&) {
+                out.err("Nije moguce citanje i pisanje datoteka");
+            }
+        }
+    }
+    return lista_skupina;
+}
+
+}  // namespace vetrano

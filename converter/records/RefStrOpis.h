@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/Output.h"
+#include "xlsx/CellValue.h"
+
+namespace vetrano {
+
+// One value of the header-data file and the RefStr cell it belongs in.
+struct CustomZapisOpis {
+    CustomZapisOpis(xlsx::CellValue value, std::string position) : value(std::move(value)), position(std::move(position)) {}
+
+    xlsx::CellValue value;  // text, integer or date
+    std::string position;   // A1 reference on the RefStr sheet
+};
+
+// The values of one key line of the header-data file.
+struct SkupinaOpis {
+    SkupinaOpis(std::string name, std::string opis, std::string kljuc, int brojarg, std::string args)
+        : name(std::move(name)), opis(std::move(opis)), kljuc(std::move(kljuc)), brojarg(brojarg), args(std::move(args)) {}
+
+    std::string name;
+    std::string opis;
+    std::string kljuc;
+    int brojarg;
+    std::string args;
+    std::vector<CustomZapisOpis> listaCustomZapis;
+};
+
+// A key of the header-data file: where its values go and which are numbers or dates.
+struct RefStrKljuc {
+    const char* kljuc;
+    const char* name;
+    const char* opis;
+    std::vector<std::string> cells;
+    std::vector<int> integerIndexes;
+    std::vector<int> dateIndexes;
+};
+
+const std::vector<RefStrKljuc>& refStrKljucevi();
+
+// The header-data file could not be read to its end; nothing of it may be written.
+class RefStrNijeCitljiv : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The value text of a group held fewer values than the key takes.
+class NedostajeVrijednost : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Fills the group's values from its value text; throws NedostajeVrijednost at
+// the first missing value, keeping those built before it.
+void buildCustomZapis(SkupinaOpis& skupina, const std::vector<std::string>& cells, const std::vector<int>& integerIndexes,
+                      const std::vector<int>& dateIndexes, Output& out);
+
+// Reads the header-data file into one group per key line, in file order.
+// Throws RefStrNijeCitljiv when the file cannot be opened or is not UTF-8.
+std::vector<SkupinaOpis> citajRefStrPodatke(const std::string& refstrfile, Output& out);
+
+}  // namespace vetrano

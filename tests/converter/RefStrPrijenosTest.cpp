@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "TempDir.h"
+#include "modes/RefStrPrijenos.h"
+
+using testsupport::TempDir;
+using vetrano::RecordingOutput;
+using xlsx::CellValue;
+using xlsx::DateTime;
+using xlsx::Workbook;
+
+TEST(RefStrPrijenos, GfiHeaderMovesOnByAYearIntoTheNewForm) {
+    TempDir dir;
+    Workbook old = Workbook::open(dir.copy("forms/GFI-2022-prethodna.xlsx"));
+    Workbook fresh = Workbook::open(dir.copy("forms/GFI-2023-prazan.xlsx"));
+    xlsx::Worksheet& o = old.sheet("RefStr");
+    xlsx::Worksheet& n = fresh.sheet("RefStr");
+    o.set("F60", CellValue());
+    vetrano::prebaciGodinuZaOpisPoduzecaGFIUzNoviObrazac(o, n);
+
+    EXPECT_EQ(n.cell("C4"), CellValue::date(DateTime{2023, 1, 1}));
+    EXPECT_EQ(n.cell("F4"), CellValue::date(DateTime{2023, 12, 31}));
+    EXPECT_EQ(n.cell("F12"), CellValue::integer(2023));
+    EXPECT_EQ(n.cell("C56"), o.cell("F56"));
+    EXPECT_TRUE(n.cell("F56").isEmpty());
+    EXPECT_EQ(n.cell("C58"), o.cell("F58"));
+    EXPECT_TRUE(n.cell("C60").isEmpty()) << "an empty old F60 leaves both cells empty";
+    EXPECT_TRUE(n.cell("F60").isEmpty());
+    for (const char* cell : {"C27", "H27", "M27", "C29", "N6", "C7", "K39", "I52", "I68", "B64", "C72", "A75", "F54"}) {
+        EXPECT_EQ(n.cell(cell), o.cell(cell)) << cell;
+    }
+    EXPECT_EQ(n.cell("C54").formulaText(), o.cell("C54").formulaText()) << "a formula is carried as a formula";
+    EXPECT_EQ(n.cell("J39"), CellValue::text("Grad Zagreb")) << "J39 stays as the blank form has it";
+}
+
+TEST(RefStrPrijenos, InPlaceMovesOnlyPeriodYearAndCounts) {
+    Workbook book = Workbook::create({"RefStr"});
+    xlsx::Worksheet& s = book.sheet("RefStr");
+    s.set("C4", CellValue::date(DateTime{2022, 1, 1}));
+    s.set("F4", CellValue::date(DateTime{2022, 12, 31, 18, 0, 0}));
+    s.set("F12", CellValue::text("2022"));
+    s.set("F56", CellValue::integer(14));
+    s.set("C29", CellValue::text("Primjer"));
+    vetrano::prebaciGodinuZaOpisPoduzecaGFI(s);
+    EXPECT_EQ(s.cell("C4"), CellValue::date(DateTime{2023, 1, 1}));
+    EXPECT_EQ(s.cell("F4"), CellValue::date(DateTime{2023, 12, 31, 18, 0, 0})) << "the time of day stays";
+    EXPECT_EQ(s.cell("F12"), CellValue::integer(2023)) << "a year written as digits counts";
+    EXPECT_EQ(s.cell("C56"), CellValue::integer(14));
+    EXPECT_TRUE(s.cell("F56").isEmpty());
+    EXPECT_EQ(s.cell("C29"), CellValue::text("Primjer"));
+}
+
+TEST(RefStrPrijenos, WhatCannotMoveOnFailsBeforeAnythingIsWritten) {
+    const struct {
+        const char* name;
+        CellValue c4;
+        CellValue f12;
+    } cases[] = {
+        {"29 February", CellValue::date(DateTime{2024, 2, 29}), CellValue::integer(2024)},
+        {"period start not a date", CellValue::text("01.01.2022"), CellValue::integer(2022)},
+        {"no year", CellValue::date(DateTime{2022, 1, 1}), CellValue()},
+    };
+    for (const auto& c : cases) {
+        Workbook old = Workbook::create({"RefStr"});
+        Workbook fresh = Workbook::create({"RefStr"});
+        old.sheet("RefStr").set("C4", c.c4);
+        old.sheet("RefStr").set("F4", CellValue::date(DateTime{2022, 12, 31}));
+        old.sheet("RefStr").set("F12", c.f12);
+        old.sheet("RefStr").set("C29", CellValue::text("Primjer"));
+        EXPECT_THROW(vetrano::prebaciGodinuZaOpisPoduzecaGFIUzNoviObrazac(old.sheet("RefStr"), fresh.sheet("RefStr")),
+                     vetrano::PrijenosNemoguc)
+            << c.name;
+        EXPECT_TRUE(fresh.sheet("RefStr").cell("C29").isEmpty()) << c.name;
+    }
+}
+
+TEST(RefStrPrijenos, NpHeaderWithPeriodAndTheDateOfTheRun) {
+    TempDir dir;
+    Workbook old = Workbook::open(dir.copy("forms/NP-2022-prethodna.xlsx"));
+    const DateTime today{2027, 3, 4};
+    const struct {
+        std::optional<std::string> razdoblje;
+        bool batch;
+        CellValue j15;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {std::string("2023-12"), false, CellValue::text("2023-12"), {}},
+        {std::nullopt, false, CellValue::text("2023-12"), {"GREŠKA Nije odabrano razdoblje"}},
+        {std::nullopt, true, CellValue(), {"GREŠKA Nije odabrano razdoblje"}},
+        {std::string("2023-06"), true, CellValue::text("2023-06"), {}},
+    };
+    for (const auto& c : cases) {
+        Workbook fresh = Workbook::open(dir.copy("forms/NP-2023-prazan.xlsx"));
+        xlsx::Worksheet& n = fresh.sheet("RefStr");
+        RecordingOutput out;
+        vetrano::prebaciGodinuZaOpisPoduzecaNP(old.sheet("RefStr"), n, today, c.razdoblje, c.batch, out);
+        EXPECT_EQ(out.lines, c.lines);
+        EXPECT_EQ(n.cell("J15"), c.j15) << c.razdoblje.value_or("(none)") << (c.batch ? " batch" : "");
+        EXPECT_EQ(n.cell("E5"), CellValue::date(DateTime{2023, 1, 1}));
+        EXPECT_EQ(n.cell("G5"), CellValue::date(DateTime{2023, 12, 31}));
+        EXPECT_EQ(n.cell("D41"), CellValue::text("04.03.2027"));
+        for (const char* cell : {"C7", "C9", "E9", "J9", "C11", "J11", "C13", "J13", "C15", "C17", "J17", "J19", "D39",
+                                 "D43", "D45", "D47", "D49"}) {
+            EXPECT_EQ(n.cell(cell), old.sheet("RefStr").cell(cell)) << cell;
+        }
+    }
+}
