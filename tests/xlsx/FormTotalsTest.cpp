@@ -67,15 +67,21 @@ TEST(FormTotals, SumLinesHoldTheNewTotalsInTheXlsWrittenByLibreOffice) {
     {
         Workbook book = Workbook::open(path);
         sums = fillAmounts(book, written);
+        book.sheet("RefStr").set("C29", CellValue::text("Šuma & Đurđa d.o.o. <novi>"));
+        book.sheet("RefStr").set("C4", CellValue::date(xlsx::DateTime{2023, 1, 1}));
+        book.sheet("RefStr").set("C27", CellValue::text("01234567890"));
         book.save(path);
     }
     ASSERT_FALSE(sums.empty());
     const std::string xls = testsupport::convertWithLibreOffice(path, "xls", dir.path() / "xls");
     ASSERT_FALSE(xls.empty()) << "LibreOffice wrote no .xls";
 
-    std::vector<std::string> cells;
+    std::vector<std::string> cells = {"RefStr!C29", "RefStr!C4", "RefStr!C27"};
     for (const SumLine& s : sums) cells.push_back(s.cell);
     const auto values = testsupport::readXlsCells(xls, cells);
+    EXPECT_EQ(values.at("RefStr!C29"), "Šuma & Đurđa d.o.o. <novi>");
+    EXPECT_EQ(values.at("RefStr!C4"), "44927.0") << "1 January 2023 as a date serial";
+    EXPECT_EQ(values.at("RefStr!C27"), "01234567890") << "an identifier keeps its leading zero";
     for (const SumLine& s : sums) {
         const std::string sheet = s.cell.substr(0, s.cell.find('!'));
         double expected = 0;
