@@ -49,16 +49,6 @@ std::vector<std::string> splitAt(const std::string& text, const std::string& sep
     }
 }
 
-bool parseInteger(const std::string& value, std::int64_t& number) {
-    const std::string_view text = text::trim(value);
-    std::string_view digits = text;
-    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return false;
-    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
-    const auto result = std::from_chars(first, text.data() + text.size(), number);
-    return result.ec == std::errc() && result.ptr == text.data() + text.size();
-}
-
 // day.month.year: one or two digits, one or two digits, exactly four, nothing else.
 bool parseDate(const std::string& value, xlsx::DateTime& date) {
     const std::vector<std::string> parts = splitAt(value, ".");
@@ -88,18 +78,18 @@ void buildCustomZapis(SkupinaOpis& skupina, const std::vector<std::string>& cell
             throw NedostajeVrijednost(skupina.kljuc + " holds " + std::to_string(values.size()) + " of " +
                                       std::to_string(skupina.brojarg) + " values");
         }
-        const std::string& text = values[static_cast<std::size_t>(index)];
-        xlsx::CellValue value = xlsx::CellValue::text(text);
+        const std::string& vrijednost = values[static_cast<std::size_t>(index)];
+        xlsx::CellValue value = xlsx::CellValue::text(vrijednost);
         xlsx::DateTime date;
         std::int64_t number = 0;
         if (isDate) {
-            if (parseDate(text, date)) {
+            if (parseDate(vrijednost, date)) {
                 value = xlsx::CellValue::date(date);
             } else {
                 out.err("Pretvorba datuma/brojeva. Datum/Broj " + std::to_string(index));
             }
         } else if (isInteger) {
-            if (parseInteger(text, number)) {
+            if (text::parseInteger(vrijednost, number)) {
                 value = xlsx::CellValue::integer(number);
             } else {
                 out.err("Pretvorba datuma/brojeva. Datum/Broj " + std::to_string(index));

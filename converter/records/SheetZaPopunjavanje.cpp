@@ -35,16 +35,6 @@ bool jednakoOznaci(std::int64_t oznaka, const CellValue& value) {
 // What an AOP or amount cell holds for the walks: a formula counts with its last result.
 CellValue sadrzaj(const xlsx::Worksheet& sheet, int row, int column) { return sheet.cell(row, column).result(); }
 
-bool parseOznaka(std::string_view field, std::int64_t& oznaka) {
-    const std::string_view text = text::trim(field);
-    std::string_view digits = text;
-    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return false;
-    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
-    const auto result = std::from_chars(first, text.data() + text.size(), oznaka);
-    return result.ec == std::errc() && result.ptr == text.data() + text.size();
-}
-
 // A decimal amount with an optional sign and a decimal comma or point; no
 // thousands separators, exponents or special values.
 bool parseIznos(std::string_view field, double& iznos) {
@@ -94,7 +84,7 @@ std::optional<Zapis> procitajZapis(const std::vector<std::string>& fields, const
     if (fields.size() < 4) return std::nullopt;
     Zapis zapis;
     zapis.name = sheetName;
-    if (!parseOznaka(fields[0], zapis.aop_oznaka) || !parseIznos(fields[2], zapis.prethodna_godina) ||
+    if (!text::parseInteger(fields[0], zapis.aop_oznaka) || !parseIznos(fields[2], zapis.prethodna_godina) ||
         !parseIznos(fields[3], zapis.tekuca_godina)) {
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "text/Text.h"
 
+#include <charconv>
+
 namespace vetrano::text {
 
 bool isValidUtf8(std::string_view bytes) {
@@ -98,6 +100,16 @@ std::string_view trim(std::string_view text) {
     if (first == std::string_view::npos) return {};
     const std::size_t last = text.find_last_not_of(blanks);
     return text.substr(first, last - first + 1);
+}
+
+bool parseInteger(std::string_view field, std::int64_t& value) {
+    const std::string_view text = trim(field);
+    std::string_view digits = text;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    const auto result = std::from_chars(first, text.data() + text.size(), value);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size();
 }
 
 }  // namespace vetrano::text

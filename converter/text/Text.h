@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,8 @@ std::string toUtf8(std::string_view bytes);
 
 // Blanks, tabs and line breaks removed from both ends.
 std::string_view trim(std::string_view text);
+
+// A decimal integer with an optional sign; blanks and line breaks around it are allowed.
+bool parseInteger(std::string_view text, std::int64_t& value);
 
 }  // namespace vetrano::text
