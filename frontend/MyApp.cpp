@@ -1,0 +1,62 @@
+#include "MyApp.h"
+
+#include "MyHomePage.h"
+#include "Theme.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace vetrano {
+
+AppEnvironment AppEnvironment::forApplication(std::shared_ptr<WindowSizePlugin> windowSize)
+{
+    AppEnvironment environment;
+    environment.files = std::make_shared<DialogFiles>();
+    environment.today = [] { return QDate::currentDate(); };
+    environment.runnerSettings = RunnerSettings::forApplication();
+    environment.windowSize = std::move(windowSize);
+    return environment;
+}
+
+TopLevelWindowSize::TopLevelWindowSize(QWidget* widget) : m_widget(widget) {}
+
+void TopLevelWindowSize::setMinimumSize(double width, double height, Answer answer)
+{
+    m_widget->window()->setMinimumSize(qRound(width), qRound(height));
+    answer(true);
+}
+
+void TopLevelWindowSize::setMaximumSize(double width, double height, Answer answer)
+{
+    m_widget->window()->setMaximumSize(qRound(width), qRound(height));
+    answer(true);
+}
+
+MyApp::MyApp(AppEnvironment environment, QWidget* parent) : QWidget(parent)
+{
+    theme::loadFonts();
+    setWindowTitle(title);
+    setFont(theme::font(14));
+
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Highlight, theme::primary);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, theme::primary);
+    palette.setColor(QPalette::WindowText, theme::text);
+    palette.setColor(QPalette::Text, theme::text);
+    palette.setColor(QPalette::Window, theme::background);
+    palette.setColor(QPalette::Base, Qt::white);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    if (!environment.windowSize) {
+        // The limits belong on whatever window the root ends up in.
+        environment.windowSize = std::make_shared<TopLevelWindowSize>(this);
+    }
+    m_homePage = new MyHomePage(std::move(environment), this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_homePage);
+}
+
+} // namespace vetrano

@@ -1,0 +1,160 @@
+#include "MyHomePage.h"
+
+#include "Theme.h"
+#include "widgets/Controls.h"
+#include "widgets/ConversionMode.h"
+#include "widgets/DrawerMenuHeading.h"
+#include "widgets/DrawerMenuItem.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vetrano {
+
+namespace {
+
+constexpr int kPanelWidth = 260;
+constexpr int kGap = 8;
+
+} // namespace
+
+MyHomePageState::MyHomePageState(int currentYear, const RunnerSettings& runnerSettings)
+    : conversionModes(buildConversionModes(currentYear, runnerSettings))
+{
+}
+
+MyHomePage::MyHomePage(AppEnvironment environment, QWidget* parent)
+    : QWidget(parent),
+      m_environment(std::move(environment)),
+      m_state(m_environment.today().year(), m_environment.runnerSettings)
+{
+    setObjectName(QStringLiteral("homePage"));
+
+    auto* logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("logo"));
+    QPixmap image(QStringLiteral(":/vetrano-logo.png"));
+    // The asset is drawn at twice the size it is shown at.
+    image.setDevicePixelRatio(2.0);
+    logo->setPixmap(image);
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setFixedSize(kPanelWidth + 2 * RaisedPanel::shadow, 100);
+
+    m_panel = buildNavigationPanel();
+
+    auto* left = new QVBoxLayout;
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(0);
+    left->addWidget(logo);
+    left->addWidget(m_panel, 1);
+    left->addSpacing(kGap);
+
+    auto* header = new QLabel(MyApp::title, this);
+    header->setObjectName(QStringLiteral("header"));
+    header->setFixedHeight(100);
+    header->setAlignment(Qt::AlignCenter);
+    header->setFont(theme::font(48, QFont::Bold));
+    header->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::panelBlue.name()));
+
+    auto* card = new RaisedPanel(Qt::white, 10, this);
+    card->setObjectName(QStringLiteral("pageCard"));
+    m_screen = new ConversionModeState(m_environment.files, card);
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(RaisedPanel::shadow + 2, RaisedPanel::shadow, RaisedPanel::shadow + 2,
+                                   RaisedPanel::shadow + 6);
+    cardLayout->addWidget(m_screen);
+
+    auto* right = new QVBoxLayout;
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    right->addWidget(header);
+    right->addWidget(card, 1);
+    right->addSpacing(kGap);
+
+    auto* columns = new QHBoxLayout(this);
+    columns->setContentsMargins(kGap, 0, kGap, 0);
+    columns->setSpacing(kGap);
+    columns->addLayout(left);
+    columns->addLayout(right, 1);
+
+    initState();
+    build();
+}
+
+void MyHomePage::initState()
+{
+    qDebug().noquote() << "Working directory:" << QDir::currentPath();
+    QTimer::singleShot(0, this, &MyHomePage::getDirs);
+    QTimer::singleShot(0, this, &MyHomePage::_setWindowSize);
+}
+
+void MyHomePage::getDirs()
+{
+    qDebug().noquote() << "Executable:" << QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+}
+
+void MyHomePage::_setWindowSize()
+{
+    std::shared_ptr<WindowSizePlugin> plugin = m_environment.windowSize;
+    if (!plugin)
+        return;
+    plugin->setMinimumSize(800.0, 640.0, [plugin](bool accepted) {
+        if (!accepted) {
+            qWarning() << "The window-size plug-in refused the minimum size; no limits are set.";
+            return;
+        }
+        plugin->setMaximumSize(1920.0, 1200.0, [](bool accepted) {
+            if (!accepted)
+                qWarning() << "The window-size plug-in refused the maximum size.";
+        });
+    });
+}
+
+void MyHomePage::_setOdabraniConversionModeIndex(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_state.conversionModes.size()))
+        return;
+    m_state.selectedIndex = index;
+    build();
+}
+
+void MyHomePage::build()
+{
+    m_screen->setMode(m_state.conversionModes.at(m_state.selectedIndex).get());
+}
+
+QWidget* MyHomePage::buildNavigationPanel()
+{
+    auto* panel = new RaisedPanel(theme::panelBlue, 10, this);
+    panel->setObjectName(QStringLiteral("navigationPanel"));
+    panel->setFixedWidth(kPanelWidth + 2 * RaisedPanel::shadow);
+
+    auto select = [this](int index) { _setOdabraniConversionModeIndex(index); };
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(RaisedPanel::shadow + 12, RaisedPanel::shadow + 10, RaisedPanel::shadow + 12,
+                               RaisedPanel::shadow + 14);
+    layout->setSpacing(2);
+    layout->addWidget(new DrawerMenuHeading(QStringLiteral("Popunjavanje"), panel));
+    layout->addWidget(new DrawerMenuItem(QStringLiteral("GFI obrazac"), 1, select, panel));
+    layout->addSpacing(15);
+    layout->addWidget(new DrawerMenuHeading(QStringLiteral("Konvertiranje"), panel));
+    layout->addWidget(new DrawerMenuItem(QStringLiteral("GFI"), 2, select, panel));
+    layout->addWidget(new DrawerMenuItem(QStringLiteral("GFI - višestruko"), 3, select, panel));
+    layout->addWidget(new DrawerMenuItem(QStringLiteral("Neprofitne GFI"), 4, select, panel));
+    layout->addWidget(new DrawerMenuItem(QStringLiteral("Neprofitne GFI - višestruko"), 5, select, panel));
+    layout->addSpacing(15);
+    layout->addStretch(1);
+    layout->addSpacing(15);
+    layout->addWidget(new DrawerMenuHeading(QStringLiteral("Aplikacija"), panel));
+    layout->addWidget(new DrawerMenuItem(QStringLiteral("O aplikaciji"), 6, select, panel));
+    return panel;
+}
+
+} // namespace vetrano

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ModeCatalogue.h"
+#include "MyApp.h"
+
+#include <QWidget>
+
+namespace vetrano {
+
+class ConversionModeState;
+class RaisedPanel;
+
+// The catalogue and the index of the page shown; built once, when the home
+// page is created, and kept until the program ends.
+struct MyHomePageState {
+    MyHomePageState(int currentYear, const RunnerSettings& runnerSettings);
+
+    ConversionModes conversionModes;
+    int selectedIndex = 0;
+};
+
+// The frame: the logo and the fixed navigation panel on the left, the header
+// band and the selected page on the right.
+class MyHomePage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MyHomePage(AppEnvironment environment, QWidget* parent = nullptr);
+
+    const MyHomePageState& state() const { return m_state; }
+    ConversionMode& conversionMode(int index) { return *m_state.conversionModes.at(index); }
+    ConversionModeState* screen() const { return m_screen; }
+    QWidget* navigationPanel() const { return m_panel; }
+
+    void _setOdabraniConversionModeIndex(int index);
+
+private:
+    void initState();
+    void getDirs();
+    void _setWindowSize();
+    void build();
+    QWidget* buildNavigationPanel();
+
+    AppEnvironment m_environment;
+    MyHomePageState m_state;
+    QWidget* m_panel = nullptr;
+    ConversionModeState* m_screen = nullptr;
+};
+
+} // namespace vetrano

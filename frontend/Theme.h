@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+namespace vetrano::theme {
+
+// The standard blue swatch and the colours whose roles the screens fix.
+inline const QColor primary{0x21, 0x96, 0xF3};
+inline const QColor panelBlue{0x19, 0x76, 0xD2};
+inline const QColor slotLabelBlue{0x21, 0x96, 0xF3};
+inline const QColor lightBlue{0x03, 0xA9, 0xF4};
+inline const QColor lightGreen{0x7C, 0xB3, 0x42};
+inline const QColor lightRed{0xEF, 0x53, 0x50};
+inline const QColor successGreen{0x43, 0xA0, 0x47};
+inline const QColor failureRed{0xE5, 0x39, 0x35};
+inline const QColor startButton{0xB3, 0xE5, 0xFC};
+inline const QColor startButtonText{0x01, 0x57, 0x9B};
+inline const QColor background{0xEE, 0xF2, 0xF7};
+inline const QColor text{0x21, 0x21, 0x21};
+inline const QColor secondaryText{0x5F, 0x63, 0x68};
+
+inline const QString fontFamily = QStringLiteral("Open Sans");
+
+// Sizes are logical pixels, so type looks the same on every screen density.
+QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
+
+// Registers the bundled Open Sans faces once; false when none could be loaded,
+// in which case the platform's default face is used.
+bool loadFonts();
+
+} // namespace vetrano::theme

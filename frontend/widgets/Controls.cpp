@@ -1,0 +1,271 @@
+#include "widgets/Controls.h"
+
+#include "Theme.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace vetrano {
+
+ToggleSwitch::ToggleSwitch(bool on, QWidget* parent) : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setChecked(on);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize ToggleSwitch::sizeHint() const
+{
+    return {46, 28};
+}
+
+void ToggleSwitch::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = rect();
+    const QRectF track(area.center().x() - 17, area.center().y() - 7, 34, 14);
+    const qreal thumbRadius = 10;
+    const qreal thumbX = isChecked() ? track.right() - 3 : track.left() + 3;
+    const QPointF thumb(thumbX, area.center().y());
+
+    QColor trackColor = isChecked() ? theme::primary : QColor(0x9E, 0x9E, 0x9E);
+    trackColor.setAlphaF(0.5);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(trackColor);
+    painter.drawRoundedRect(track, 7, 7);
+
+    painter.setBrush(QColor(0, 0, 0, 40));
+    painter.drawEllipse(thumb + QPointF(0, 1), thumbRadius, thumbRadius);
+    painter.setBrush(isChecked() ? theme::primary : QColor(0xFA, 0xFA, 0xFA));
+    if (!isChecked())
+        painter.setPen(QPen(QColor(0xBD, 0xBD, 0xBD), 0.8));
+    painter.drawEllipse(thumb, thumbRadius, thumbRadius);
+}
+
+CircleIconButton::CircleIconButton(Icon icon, const QColor& color, QWidget* parent)
+    : QAbstractButton(parent), m_icon(icon), m_color(color)
+{
+    setFixedSize(2 * radius, 2 * radius);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void CircleIconButton::setLook(Icon icon, const QColor& color)
+{
+    m_icon = icon;
+    m_color = color;
+    update();
+}
+
+void CircleIconButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPointF c = area.center();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(isDown() ? m_color.darker(115) : m_color);
+    painter.drawEllipse(area);
+
+    painter.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    switch (m_icon) {
+    case Icon::Add:
+        painter.drawLine(c + QPointF(-6, 0), c + QPointF(6, 0));
+        painter.drawLine(c + QPointF(0, -6), c + QPointF(0, 6));
+        break;
+    case Icon::Check: {
+        const QPointF tick[] = {c + QPointF(-5.5, 0.5), c + QPointF(-1.5, 4.5), c + QPointF(6, -4)};
+        painter.drawPolyline(tick, 3);
+        break;
+    }
+    case Icon::Clear:
+        painter.drawLine(c + QPointF(-4.5, -4.5), c + QPointF(4.5, 4.5));
+        painter.drawLine(c + QPointF(-4.5, 4.5), c + QPointF(4.5, -4.5));
+        break;
+    }
+}
+
+FitLabel::FitLabel(QWidget* parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void FitLabel::setText(const QString& text)
+{
+    m_text = text;
+    setToolTip(text);
+    updateGeometry();
+    update();
+}
+
+double FitLabel::scale() const
+{
+    const qreal needed = QFontMetricsF(font()).horizontalAdvance(m_text);
+    if (needed <= 0 || needed <= width())
+        return 1.0;
+    return width() / needed;
+}
+
+QSize FitLabel::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(m_text), metrics.height()};
+}
+
+void FitLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const double s = scale();
+    const QPointF c = QRectF(rect()).center();
+    painter.translate(c);
+    painter.scale(s, s);
+    const QRectF area(-width() / (2 * s), -height() / (2 * s), width() / s, height() / s);
+    painter.drawText(area, Qt::AlignCenter, m_text);
+}
+
+Spinner::Spinner(QWidget* parent) : QWidget(parent), m_timer(new QTimer(this))
+{
+    setFixedSize(sizeHint());
+    m_timer->setInterval(40);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 12) % 360;
+        update();
+    });
+}
+
+void Spinner::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(theme::startButtonText, 2.5, Qt::SolidLine, Qt::RoundCap));
+    const QRectF area = QRectF(rect()).adjusted(3, 3, -3, -3);
+    painter.drawArc(area, -m_angle * 16, 270 * 16);
+}
+
+void Spinner::showEvent(QShowEvent*)
+{
+    m_timer->start();
+}
+
+void Spinner::hideEvent(QHideEvent*)
+{
+    m_timer->stop();
+}
+
+StartButton::StartButton(QWidget* parent)
+    : QPushButton(parent), m_spinner(new Spinner(this)), m_progress(new QLabel(this))
+{
+    setFixedSize(300, 45);
+    setCursor(Qt::PointingHandCursor);
+    setFont(theme::font(15, QFont::DemiBold));
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px; }"
+                                 "QPushButton:hover { background: #9DDCF8; }"
+                                 "QPushButton:pressed { background: #81D4FA; }"
+                                 "QPushButton:disabled { background: #E1F5FE; color: %2; }")
+                      .arg(theme::startButton.name(), theme::startButtonText.name()));
+    m_progress->setFont(theme::font(14, QFont::DemiBold));
+    m_progress->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::startButtonText.name()));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 0, 12, 0);
+    layout->setSpacing(10);
+    layout->addStretch();
+    layout->addWidget(m_spinner);
+    layout->addWidget(m_progress);
+    layout->addStretch();
+    showProgress(std::nullopt);
+}
+
+void StartButton::showProgress(const TextValue& progress)
+{
+    m_busy = progress.has_value() && !progress->isEmpty();
+    setEnabled(!m_busy);
+    setText(m_busy ? QString() : QStringLiteral("Konvertiraj"));
+    m_progress->setText(m_busy ? *progress : QString());
+    m_spinner->setVisible(m_busy);
+    m_progress->setVisible(m_busy);
+}
+
+QString StartButton::progressText() const
+{
+    return m_busy ? m_progress->text() : text();
+}
+
+ResultBanner::ResultBanner(QWidget* parent) : QLabel(parent)
+{
+    setAlignment(Qt::AlignCenter);
+    setFont(theme::font(14, QFont::DemiBold));
+    setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    showMessage(std::nullopt);
+}
+
+void ResultBanner::showMessage(const TextValue& message)
+{
+    if (message)
+        qDebug().noquote() << "Result:" << *message;
+    else
+        qDebug().noquote() << "Result: none";
+
+    if (!message) {
+        m_look = Look::Empty;
+        setText(QString());
+        setFixedSize(300, 30);
+    } else if (message->contains(QLatin1String("SUCCESS"), Qt::CaseSensitive)) {
+        m_look = Look::Success;
+        setText(QStringLiteral("Konverzija uspješna!"));
+        setFixedSize(500, 30);
+    } else {
+        m_look = Look::Failure;
+        setText(QStringLiteral("Greška kod konverzije. Provjerite dnevnik."));
+        setFixedSize(500, 30);
+    }
+    update();
+}
+
+void ResultBanner::paintEvent(QPaintEvent* event)
+{
+    if (m_look != Look::Empty) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_look == Look::Success ? theme::successGreen : theme::failureRed);
+        painter.drawRoundedRect(QRectF(rect()), 10, 10);
+    }
+    QLabel::paintEvent(event);
+}
+
+RaisedPanel::RaisedPanel(const QColor& color, int radius, QWidget* parent)
+    : QWidget(parent), m_color(color), m_radius(radius)
+{
+}
+
+QRect RaisedPanel::surface() const
+{
+    return rect().adjusted(shadow, shadow - 2, -shadow, -shadow - 2);
+}
+
+void RaisedPanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF body = surface();
+    for (int spread = shadow - 1; spread >= 0; --spread) {
+        painter.setBrush(QColor(0, 0, 0, 7 + 2 * (shadow - spread)));
+        const QRectF layer = body.translated(0, 2).adjusted(-spread, -spread, spread, spread);
+        painter.drawRoundedRect(layer, m_radius + spread, m_radius + spread);
+    }
+    painter.setBrush(m_color);
+    painter.drawRoundedRect(body, m_radius, m_radius);
+}
+
+} // namespace vetrano

@@ -1,0 +1,337 @@
+#include "widgets/ConversionMode.h"
+
+#include "Theme.h"
+#include "widgets/Controls.h"
+#include "widgets/MyFileItem.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vetrano {
+
+namespace {
+
+const QString kFillTitle = QStringLiteral("Popunjavanje GFI obrasca");
+const QString kGfiTitle = QStringLiteral("Konvertiranje GFI obrasca");
+const QString kNpTitle = QStringLiteral("Konvertiranje NP GFI obrasca");
+const QString kGfiFolderTitle = QStringLiteral("Konvertiranje GFI obrasca - višestruko");
+const QString kNpFolderTitle = QStringLiteral("Konvertiranje NP GFI obrasca - višestruko");
+
+QStringList periodsFor(int year)
+{
+    return {QStringLiteral("%1-12").arg(year - 2), QStringLiteral("%1-06").arg(year - 1),
+            QStringLiteral("%1-12").arg(year - 1)};
+}
+
+QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    return label;
+}
+
+QFrame* makeRule(int width, int height, const QColor& color, QWidget* parent)
+{
+    auto* rule = new QFrame(parent);
+    rule->setFixedSize(width, height);
+    rule->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(color.name()));
+    return rule;
+}
+
+QWidget* centred(QWidget* child, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch();
+    layout->addWidget(child);
+    layout->addStretch();
+    return row;
+}
+
+// A text followed by its control, as the switches and the period choice are shown.
+QWidget* labelled(const QString& text, QWidget* control, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(10);
+    layout->addWidget(makeLabel(text, theme::font(15), theme::text, row));
+    layout->addWidget(control);
+    layout->addStretch();
+    return row;
+}
+
+} // namespace
+
+ConversionMode::ConversionMode(QString title_, QString description_, MyFileList mandatoryFiles_,
+                               MyFileList outputPaths_, MyFileList optionalFiles_, int currentYear,
+                               RunnerSettings runnerSettings)
+    : title(std::move(title_)),
+      description(std::move(description_)),
+      mandatoryFiles(std::move(mandatoryFiles_)),
+      optionalFiles(std::move(optionalFiles_)),
+      outputPaths(std::move(outputPaths_)),
+      periodItems(periodsFor(currentYear)),
+      selectedPeriod(periodItems.constLast()),
+      m_runner(std::make_unique<CallConverter>(std::move(runnerSettings)))
+{
+}
+
+ConversionMode::~ConversionMode() = default;
+
+bool ConversionMode::isFillPage() const
+{
+    return title.contains(QLatin1String("Popunjavanje"), Qt::CaseSensitive);
+}
+
+bool ConversionMode::isNpPage() const
+{
+    return title.contains(QLatin1String("NP GFI"), Qt::CaseSensitive);
+}
+
+MyFileList kalvexCsvFiles(bool withDefaultPaths)
+{
+    auto path = [withDefaultPaths](const char* text) -> std::optional<QString> {
+        if (!withDefaultPaths)
+            return std::nullopt;
+        return QString::fromLatin1(text);
+    };
+    return {makeFile(QStringLiteral("Bilanca Podaci"), MyFileType::csv, path("c:\\KALVEX\\EXPORT\\GFI_POD_BIL.csv")),
+            makeFile(QStringLiteral("RDG Podaci"), MyFileType::csv, path("c:\\KALVEX\\EXPORT\\GFI_POD_RDG.csv")),
+            makeFile(QStringLiteral("Dodatni Podaci"), MyFileType::csv, path("c:\\KALVEX\\EXPORT\\GFI_POD_DOP.csv"))};
+}
+
+ConversionModeState::ConversionModeState(std::shared_ptr<Files> files, QWidget* parent)
+    : QWidget(parent),
+      previousYearMandatoryFiles{makeFile(QStringLiteral("GFI Obrazac - Konvertirani"), MyFileType::xls)},
+      previousYearOptionalFiles(kalvexCsvFiles(true)),
+      m_files(std::move(files)),
+      m_scroll(new QScrollArea(this))
+{
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_scroll);
+}
+
+void ConversionModeState::setMode(ConversionMode* mode)
+{
+    const bool samePage = mode == m_mode;
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    m_mode = mode;
+    build();
+    if (samePage) {
+        QTimer::singleShot(0, m_scroll, [bar = m_scroll->verticalScrollBar(), scrolled] { bar->setValue(scrolled); });
+    }
+}
+
+const MyFileList& ConversionModeState::mandatoryInEffect() const
+{
+    return m_mode->isFillPage() && m_mode->hasPreviousYearForm ? previousYearMandatoryFiles : m_mode->mandatoryFiles;
+}
+
+const MyFileList& ConversionModeState::optionalInEffect() const
+{
+    return m_mode->isFillPage() && m_mode->hasPreviousYearForm ? previousYearOptionalFiles : m_mode->optionalFiles;
+}
+
+void ConversionModeState::build()
+{
+    // The old content may be running the very signal that asked for this
+    // rebuild, so it goes once control is back in the event loop.
+    if (QWidget* old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    if (!m_mode)
+        return;
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("pageContent"));
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(36, 28, 36, 28);
+    column->setSpacing(10);
+
+    auto* title = makeLabel(m_mode->title, theme::font(30, QFont::DemiBold), theme::text, content);
+    title->setObjectName(QStringLiteral("title"));
+    column->addWidget(title);
+    column->addWidget(makeRule(64, 3, theme::primary, content));
+    auto* description = makeLabel(m_mode->description, theme::font(15), theme::secondaryText, content);
+    description->setObjectName(QStringLiteral("description"));
+    description->setWordWrap(true);
+    column->addWidget(description);
+    column->addSpacing(8);
+
+    if (m_mode->isFillPage()) {
+        auto* previousYear = new ToggleSwitch(m_mode->hasPreviousYearForm, content);
+        previousYear->setObjectName(QStringLiteral("previousYearSwitch"));
+        connect(previousYear, &QAbstractButton::toggled, this, &ConversionModeState::_setHasPreviousYearForm);
+        column->addWidget(labelled(QStringLiteral("Imam GFI od prethodne godine: "), previousYear, content));
+    }
+
+    auto heading = [&](const QString& text) {
+        column->addSpacing(6);
+        auto* label = makeLabel(text, theme::font(19, QFont::DemiBold), theme::panelBlue, content);
+        label->setObjectName(QStringLiteral("sectionHeading"));
+        column->addWidget(label);
+    };
+
+    if (!m_mode->mandatoryFiles.empty()) {
+        heading(QStringLiteral("Obavezni podaci"));
+        column->addWidget(_buildListOfMandatoryFiles());
+        if (m_mode->isNpPage()) {
+            auto* periods = new QComboBox(content);
+            periods->setObjectName(QStringLiteral("periodBox"));
+            periods->setFont(theme::font(14));
+            periods->addItems(m_mode->periodItems);
+            periods->setCurrentText(m_mode->selectedPeriod);
+            periods->setMinimumWidth(120);
+            connect(periods, &QComboBox::textActivated, this, &ConversionModeState::_setSelectedPeriod);
+            column->addWidget(labelled(QStringLiteral("Popunjavanje obrasca za razdoblje: "), periods, content));
+        }
+    }
+
+    if (!m_mode->optionalFiles.empty()) {
+        heading(QStringLiteral("Opcionalni podaci"));
+        if (m_mode->hasPreviousYearForm) {
+            auto* kalvex = new ToggleSwitch(m_mode->useKalvexCsv, content);
+            kalvex->setObjectName(QStringLiteral("kalvexSwitch"));
+            connect(kalvex, &QAbstractButton::toggled, this, &ConversionModeState::_toggleKoristiKalvex);
+            column->addWidget(
+                labelled(QStringLiteral("Koristim Bilanca, RDG, Dodatni CSV datoteke iz Kalvex programa"), kalvex, content));
+            if (!m_mode->useKalvexCsv)
+                column->addWidget(_buildListOfOptionalFiles());
+        } else {
+            column->addWidget(_buildListOfOptionalFiles());
+        }
+    }
+
+    if (!m_mode->outputPaths.empty()) {
+        heading(QStringLiteral("Izlazna putanja"));
+        column->addWidget(_buildListOfOutputFolders());
+    }
+
+    CallConverter& runner = m_mode->runner();
+
+    column->addSpacing(12);
+    auto* banner = new ResultBanner(content);
+    banner->setObjectName(QStringLiteral("resultBanner"));
+    column->addWidget(centred(banner, content));
+    runner.messageStream().listen(banner, [banner](const TextValue& message) { banner->showMessage(message); });
+
+    if (!m_mode->mandatoryFiles.empty()) {
+        column->addSpacing(6);
+        auto* rule = makeRule(120, 1, QColor(0xCF, 0xD8, 0xE3), content);
+        rule->setObjectName(QStringLiteral("startRule"));
+        column->addWidget(centred(rule, content));
+        column->addSpacing(6);
+        auto* button = new StartButton(content);
+        button->setObjectName(QStringLiteral("startButton"));
+        connect(button, &QPushButton::clicked, this, &ConversionModeState::_startJob);
+        column->addWidget(centred(button, content));
+        runner.stream().listen(button, [button](const TextValue& progress) { button->showProgress(progress); });
+    }
+    column->addStretch();
+
+    m_scroll->setWidget(content);
+    content->setStyleSheet(QStringLiteral("QWidget#pageContent { background: transparent; }"));
+}
+
+QWidget* ConversionModeState::_buildListOfMandatoryFiles()
+{
+    return buildRow(mandatoryInEffect(), QStringLiteral("mandatoryRow"));
+}
+
+QWidget* ConversionModeState::_buildListOfOptionalFiles()
+{
+    return buildRow(optionalInEffect(), QStringLiteral("optionalRow"));
+}
+
+QWidget* ConversionModeState::_buildListOfOutputFolders()
+{
+    return buildRow(m_mode->outputPaths, QStringLiteral("outputRow"));
+}
+
+QWidget* ConversionModeState::buildRow(const MyFileList& files, const QString& name)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(name);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+
+    auto* strip = new QWidget;
+    strip->setAutoFillBackground(false);
+    auto* layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(18);
+    for (const MyFileRef& file : files)
+        layout->addWidget(new MyFileItem(file, m_files, strip));
+    layout->addStretch();
+    scroll->setWidget(strip);
+    scroll->setFixedHeight(MyFileItem::boxHeight + scroll->horizontalScrollBar()->sizeHint().height() + 2);
+    return scroll;
+}
+
+void ConversionModeState::_toggleKoristiKalvex(bool value)
+{
+    MyFileList withDefaults = kalvexCsvFiles(true);
+    MyFileList unset = kalvexCsvFiles(false);
+    m_mode->useKalvexCsv = value;
+    previousYearOptionalFiles = value ? std::move(withDefaults) : std::move(unset);
+    build();
+}
+
+void ConversionModeState::_setHasPreviousYearForm(bool value)
+{
+    m_mode->hasPreviousYearForm = value;
+    build();
+}
+
+void ConversionModeState::_setSelectedPeriod(const QString& period)
+{
+    m_mode->selectedPeriod = period;
+    qDebug().noquote() << period;
+    build();
+}
+
+void ConversionModeState::_startJob()
+{
+    CallConverter& runner = m_mode->runner();
+    const QString& title = m_mode->title;
+    if (title == kFillTitle) {
+        if (m_mode->hasPreviousYearForm)
+            runner.callMethodPopuniGFIUzPrethodni(previousYearMandatoryFiles, previousYearOptionalFiles,
+                                                  m_mode->outputPaths);
+        else
+            runner.callMethodPopuniGFISve(m_mode->mandatoryFiles, m_mode->optionalFiles, m_mode->outputPaths);
+    } else if (title == kGfiTitle) {
+        runner.callMethodKonvertirajGFI(m_mode->mandatoryFiles, m_mode->outputPaths);
+    } else if (title == kNpTitle) {
+        runner.callMethodKonvertirajNPGFI(m_mode->mandatoryFiles, m_mode->outputPaths, m_mode->selectedPeriod);
+    } else if (title == kGfiFolderTitle) {
+        runner.callMethodKonvertirajGFIVisestruko(m_mode->mandatoryFiles, m_mode->outputPaths);
+    } else if (title == kNpFolderTitle) {
+        runner.callMethodKonvertirajNPGFIVisestruko(m_mode->mandatoryFiles, m_mode->outputPaths,
+                                                    m_mode->selectedPeriod);
+    }
+}
+
+} // namespace vetrano

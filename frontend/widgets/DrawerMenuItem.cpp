@@ -1,0 +1,60 @@
+#include "widgets/DrawerMenuItem.h"
+
+#include "Theme.h"
+
+#include <QPainter>
+
+namespace vetrano {
+
+DrawerMenuItem::DrawerMenuItem(const QString& title_, int index_, std::function<void(int)> onSelected, QWidget* parent)
+    : QAbstractButton(parent), title(title_), index(index_), m_onSelected(std::move(onSelected))
+{
+    setText(title);
+    setFont(theme::font(14));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_onSelected)
+            m_onSelected(index);
+    });
+}
+
+QSize DrawerMenuItem::sizeHint() const
+{
+    return {200, 38};
+}
+
+void DrawerMenuItem::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_hovered || isDown()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, isDown() ? 60 : 30));
+        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+    const qreal middle = height() / 2.0;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QPointF(16, middle), 3.5, 3.5);
+
+    painter.setPen(Qt::white);
+    painter.setFont(font());
+    painter.drawText(QRectF(30, 0, width() - 34, height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+}
+
+void DrawerMenuItem::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void DrawerMenuItem::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+} // namespace vetrano

@@ -1,0 +1,530 @@
+#include "support/FrontendTestSupport.h"
+
+#include "service/CallConverter.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vetrano;
+using namespace vetrano::testing;
+
+namespace {
+
+enum class Op { PopuniSve, PopuniUzPrethodni, KonvertirajGFI, KonvertirajNPGFI, GFIVisestruko, NPGFIVisestruko };
+
+const QString kUnset = QStringLiteral("<unset>");
+
+MyFileList slotList(const QStringList& paths)
+{
+    MyFileList list;
+    for (const QString& path : paths) {
+        list.push_back(makeFile(QStringLiteral("slot"), MyFileType::xls,
+                                path == kUnset ? std::nullopt : std::optional<QString>(path)));
+    }
+    return list;
+}
+
+void start(CallConverter& runner, Op op, const MyFileList& mandatory, const MyFileList& optional,
+           const MyFileList& output, const QString& period)
+{
+    switch (op) {
+    case Op::PopuniSve: runner.callMethodPopuniGFISve(mandatory, optional, output); break;
+    case Op::PopuniUzPrethodni: runner.callMethodPopuniGFIUzPrethodni(mandatory, optional, output); break;
+    case Op::KonvertirajGFI: runner.callMethodKonvertirajGFI(mandatory, output); break;
+    case Op::KonvertirajNPGFI: runner.callMethodKonvertirajNPGFI(mandatory, output, period); break;
+    case Op::GFIVisestruko: runner.callMethodKonvertirajGFIVisestruko(mandatory, output); break;
+    case Op::NPGFIVisestruko: runner.callMethodKonvertirajNPGFIVisestruko(mandatory, output, period); break;
+    }
+}
+
+// Starts the job and waits for its end; the job must end within the timeout.
+bool runToEnd(CallConverter& runner, const std::function<void()>& startJob, int timeoutMs = 15000)
+{
+    QSignalSpy ended(&runner, &CallConverter::jobEnded);
+    startJob();
+    return !ended.isEmpty() || ended.wait(timeoutMs);
+}
+
+void touch(const QString& path, const QDateTime& modified = {})
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write("x");
+    // Written data still in the buffer would move the time on when it is flushed.
+    file.flush();
+    if (modified.isValid())
+        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+QStringList progressTexts(const std::vector<TextValue>& values)
+{
+    QStringList texts;
+    for (const TextValue& value : values)
+        texts << value.value_or(QStringLiteral("<absent>"));
+    return texts;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Op)
+
+class RunnerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void singleFileJobs_data();
+    void singleFileJobs();
+    void outputKeptWholeAsUtf8();
+    void resultClearedAfterTheDelay();
+    void eachModeKeepsItsOwnLog();
+    void folderJobListsWorkbooks_data();
+    void folderJobListsWorkbooks();
+    void folderJobWithoutWorkbooks();
+    void folderProgressCountsNewWorkbooks_data();
+    void folderProgressCountsNewWorkbooks();
+    void folderJobWithoutInputFolderEndsAtOnce();
+    void failuresStillEndTheJob_data();
+    void failuresStillEndTheJob();
+    void logFallsBackToUserFolder();
+    void streamKeepsOneListenerAndTheLatestValue();
+    void converterPathBesideTheProgram();
+};
+
+void RunnerTest::singleFileJobs_data()
+{
+    QTest::addColumn<Op>("op");
+    QTest::addColumn<QStringList>("mandatory");
+    QTest::addColumn<QStringList>("optional");
+    QTest::addColumn<QStringList>("output");
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("logName");
+    QTest::addColumn<QString>("mode");
+
+    const QString blank = QStringLiteral("C:\\Obrasci\\prazan obrazac.xls");
+    const QString old = QStringLiteral("C:\\Obrasci\\gfi_stari.xls");
+    const QString out = QStringLiteral("C:\\Obrasci\\gfi novi.xls");
+    const QString rs = QStringLiteral("/home/ana/ref str.csv");
+    const QString bil = QStringLiteral("/home/ana/bil.csv");
+    const QString rdg = QStringLiteral("/home/ana/rdg.csv");
+    const QString dod = QStringLiteral("/home/ana/dod.csv");
+
+    QTest::newRow("fill, every slot set")
+        << Op::PopuniSve << QStringList{blank} << QStringList{rs, bil, rdg, dod} << QStringList{out} << QString()
+        << QStringList{"-mode", "popuni", "-default", blank, "-rs", rs, "-bil", bil, "-rdg", rdg, "-dodatni", dod, "-o", out}
+        << "log_popunjavanjeGFI.txt" << "popuni";
+    QTest::newRow("fill, unset and empty slots left out")
+        << Op::PopuniSve << QStringList{blank} << QStringList{kUnset, bil, QString(), dod} << QStringList{kUnset}
+        << QString() << QStringList{"-mode", "popuni", "-default", blank, "-bil", bil, "-dodatni", dod}
+        << "log_popunjavanjeGFI.txt" << "popuni";
+    QTest::newRow("fill, nothing set")
+        << Op::PopuniSve << QStringList{kUnset} << QStringList{kUnset, kUnset, kUnset, kUnset} << QStringList{kUnset}
+        << QString() << QStringList{"-mode", "popuni"} << "log_popunjavanjeGFI.txt" << "popuni";
+    QTest::newRow("fill with previous year")
+        << Op::PopuniUzPrethodni << QStringList{old} << QStringList{bil, rdg, dod} << QStringList{out} << QString()
+        << QStringList{"-mode", "popuniUzPrethodno", "-in", old, "-bil", bil, "-rdg", rdg, "-dodatni", dod, "-o", out}
+        << "log_popunjavanjeGFIUzPrethodni.txt" << "popuniUzPrethodno";
+    QTest::newRow("fill with previous year, lists shorter than the positions read")
+        << Op::PopuniUzPrethodni << QStringList{} << QStringList{bil} << QStringList{} << QString()
+        << QStringList{"-mode", "popuniUzPrethodno", "-bil", bil} << "log_popunjavanjeGFIUzPrethodni.txt"
+        << "popuniUzPrethodno";
+    QTest::newRow("convert GFI")
+        << Op::KonvertirajGFI << QStringList{old, blank} << QStringList{} << QStringList{out} << QString()
+        << QStringList{"-mode", "pretvoriGFI", "-in", old, "-default", blank, "-o", out} << "log_convertGFI.txt"
+        << "pretvoriGFI";
+    QTest::newRow("convert GFI, nothing set")
+        << Op::KonvertirajGFI << QStringList{kUnset, kUnset} << QStringList{} << QStringList{kUnset} << QString()
+        << QStringList{"-mode", "pretvoriGFI"} << "log_convertGFI.txt" << "pretvoriGFI";
+    QTest::newRow("convert NP GFI: template first, period last")
+        << Op::KonvertirajNPGFI << QStringList{blank, old} << QStringList{} << QStringList{out} << "2022-12"
+        << QStringList{"-mode", "pretvoriNP", "-default", blank, "-in", old, "-o", out, "-razdoblje", "2022-12"}
+        << "log_convertNP.txt" << "pretvoriNP";
+    QTest::newRow("convert NP GFI, only the period")
+        << Op::KonvertirajNPGFI << QStringList{kUnset, kUnset} << QStringList{} << QStringList{kUnset} << "2022-06"
+        << QStringList{"-mode", "pretvoriNP", "-razdoblje", "2022-06"} << "log_convertNP.txt" << "pretvoriNP";
+    QTest::newRow("convert NP GFI, empty period left out")
+        << Op::KonvertirajNPGFI << QStringList{blank, kUnset} << QStringList{} << QStringList{out} << QString()
+        << QStringList{"-mode", "pretvoriNP", "-default", blank, "-o", out} << "log_convertNP.txt" << "pretvoriNP";
+}
+
+void RunnerTest::singleFileJobs()
+{
+    QFETCH(Op, op);
+    QFETCH(QStringList, mandatory);
+    QFETCH(QStringList, optional);
+    QFETCH(QStringList, output);
+    QFETCH(QString, period);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, logName);
+    QFETCH(QString, mode);
+
+    FakeConverter converter;
+    converter.install(QStringLiteral("echo SUCCESS"));
+    CallConverter runner(converter.settings());
+    StreamRecorder progress(runner.stream().controller());
+    StreamRecorder messages(runner.messageStream().controller());
+
+    QVERIFY(runToEnd(runner, [&] {
+        start(runner, op, slotList(mandatory), slotList(optional), slotList(output), period);
+    }));
+
+    QCOMPARE(progressTexts(progress.values), (QStringList{kStartProgressText, QString()}));
+    QCOMPARE(messages.values.size(), std::size_t(1));
+    const QString result = messages.values.front().value_or(QString());
+    QCOMPARE(FakeConverter::argumentsIn(result), expected);
+    QVERIFY(result.contains(QLatin1String("STDIN<closed>")));
+    QVERIFY(!result.contains(QLatin1String("noise")));
+    QVERIFY(result.endsWith(QLatin1String("SUCCESS\n")));
+
+    const QString workingFolder = converter.userData + QStringLiteral("/converter/") + mode;
+    QCOMPARE(FakeConverter::cwdIn(result), QFileInfo(workingFolder).canonicalFilePath());
+
+    QCOMPARE(readText(converter.exeDir + QLatin1Char('/') + logName), result);
+    QCOMPARE(QDir(converter.exeDir).entryList({QStringLiteral("log_*")}, QDir::Files), QStringList{logName});
+
+    QTRY_COMPARE(messages.values.size(), std::size_t(2));
+    QVERIFY(!messages.values.back().has_value());
+}
+
+void RunnerTest::outputKeptWholeAsUtf8()
+{
+    FakeConverter converter;
+    converter.install(QStringLiteral("printf 'GREŠKA Nije odabrana izlazna putanja\\r\\n'\n"
+                                     "printf 'Obrađeno: čćžšđ\\r\\n'\n"
+                                     "printf 'no newline at the end'"));
+    CallConverter runner(converter.settings());
+    StreamRecorder messages(runner.messageStream().controller());
+
+    QVERIFY(runToEnd(runner, [&] { runner.callMethodKonvertirajGFI({}, {}); }));
+
+    const QString result = messages.values.at(0).value_or(QString());
+    QVERIFY(result.endsWith(QStringLiteral("GREŠKA Nije odabrana izlazna putanja\r\nObrađeno: čćžšđ\r\n"
+                                           "no newline at the end")));
+    QFile log(converter.exeDir + QStringLiteral("/log_convertGFI.txt"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll(), result.toUtf8());
+}
+
+void RunnerTest::resultClearedAfterTheDelay()
+{
+    FakeConverter converter;
+    converter.install(QStringLiteral("echo SUCCESS"));
+    CallConverter runner(converter.settings(std::chrono::milliseconds(100), std::chrono::milliseconds(600)));
+    StreamRecorder messages(runner.messageStream().controller());
+
+    QVERIFY(runToEnd(runner, [&] { runner.callMethodKonvertirajGFI({}, {}); }));
+    QElapsedTimer sinceEnd;
+    sinceEnd.start();
+
+    QTest::qWait(200);
+    QCOMPARE(messages.values.size(), std::size_t(1));
+    QTRY_COMPARE_WITH_TIMEOUT(messages.values.size(), std::size_t(2), 5000);
+    QVERIFY(!messages.values.back().has_value());
+    QVERIFY2(sinceEnd.elapsed() >= 500, qPrintable(QString::number(sinceEnd.elapsed())));
+}
+
+void RunnerTest::eachModeKeepsItsOwnLog()
+{
+    FakeConverter converter;
+    converter.install(QStringLiteral("cat \"%1\"").arg(converter.scratch(QStringLiteral("say.txt"))));
+    const QString say = converter.scratch(QStringLiteral("say.txt"));
+    auto saying = [&](const char* text) {
+        QFile file(say);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    };
+    CallConverter runner(converter.settings());
+    const QString gfiLog = converter.exeDir + QStringLiteral("/log_convertGFI.txt");
+    const QString npLog = converter.exeDir + QStringLiteral("/log_convertNP.txt");
+
+    saying("first GFI run\n");
+    QVERIFY(runToEnd(runner, [&] { runner.callMethodKonvertirajGFI({}, {}); }));
+    saying("NP run\n");
+    QVERIFY(runToEnd(runner, [&] { runner.callMethodKonvertirajNPGFI({}, {}, QStringLiteral("2022-12")); }));
+    QVERIFY(readText(gfiLog).endsWith(QLatin1String("first GFI run\n")));
+    QVERIFY(readText(npLog).endsWith(QLatin1String("NP run\n")));
+
+    saying("second GFI run\n");
+    QVERIFY(runToEnd(runner, [&] { runner.callMethodKonvertirajGFI({}, {}); }));
+    QVERIFY(readText(gfiLog).endsWith(QLatin1String("second GFI run\n")));
+    QVERIFY(!readText(gfiLog).contains(QLatin1String("first")));
+    QVERIFY(readText(npLog).endsWith(QLatin1String("NP run\n")));
+}
+
+void RunnerTest::folderJobListsWorkbooks_data()
+{
+    QTest::addColumn<Op>("op");
+    QTest::addColumn<bool>("withOutput");
+    QTest::newRow("GFI, output folder set") << Op::GFIVisestruko << true;
+    QTest::newRow("GFI, no output folder") << Op::GFIVisestruko << false;
+    QTest::newRow("NP GFI, output folder set") << Op::NPGFIVisestruko << true;
+    QTest::newRow("NP GFI, no output folder") << Op::NPGFIVisestruko << false;
+}
+
+void RunnerTest::folderJobListsWorkbooks()
+{
+    QFETCH(Op, op);
+    QFETCH(bool, withOutput);
+
+    FakeConverter converter;
+    converter.install(QStringLiteral("echo SUCCESS"));
+    const QString input = converter.scratch(QStringLiteral("stari obrasci"));
+    const QString output = converter.scratch(QStringLiteral("novi"));
+    QVERIFY(QDir().mkpath(input + QStringLiteral("/d.xls")));
+    QVERIFY(QDir().mkpath(output));
+    for (const char* name : {"a.xls", "b.XLS", "c.xlsx", "e f.xls", "g.xls.bak", "x,y.xls"})
+        touch(input + QLatin1Char('/') + QLatin1String(name));
+    const QString blank = QStringLiteral("/obrasci/prazan.xls");
+
+    CallConverter runner(converter.settings());
+    StreamRecorder messages(runner.messageStream().controller());
+    const bool gfi = op == Op::GFIVisestruko;
+    const MyFileList mandatory = gfi ? slotList({input, blank}) : slotList({blank, input});
+    const MyFileList outputs = slotList({withOutput ? output : kUnset});
+    QVERIFY(runToEnd(runner, [&] { start(runner, op, mandatory, {}, outputs, QStringLiteral("2022-12")); }));
+
+    const QString joined = QStringList{input + "/a.xls", input + "/d.xls", input + "/e f.xls", input + "/x,y.xls"}.join(',');
+    QStringList expected;
+    if (gfi)
+        expected = QStringList{"-mode", "pretvoriGFIMultiple", "-in", joined, "-default", blank};
+    else
+        expected = QStringList{"-mode", "pretvoriNPMultiple", "-default", blank, "-in", joined};
+    if (withOutput)
+        expected << "-o" << output;
+    if (!gfi)
+        expected << "-razdoblje" << "2022-12";
+    QCOMPARE(FakeConverter::argumentsIn(messages.values.at(0).value_or(QString())), expected);
+
+    const QString logName = gfi ? QStringLiteral("log_convertGFIMultiple.txt") : QStringLiteral("log_convertNPMultiple.txt");
+    QCOMPARE(readText(converter.exeDir + QLatin1Char('/') + logName), messages.values.at(0).value_or(QString()));
+}
+
+void RunnerTest::folderJobWithoutWorkbooks()
+{
+    FakeConverter converter;
+    converter.install(QStringLiteral("sleep 0.5; echo 'GREŠKA nema obrazaca'"));
+    const QString input = converter.scratch(QStringLiteral("prazno"));
+    QVERIFY(QDir().mkpath(input));
+    touch(input + QStringLiteral("/readme.txt"));
+
+    CallConverter runner(converter.settings());
+    StreamRecorder progress(runner.stream().controller());
+    StreamRecorder messages(runner.messageStream().controller());
+    QVERIFY(runToEnd(runner, [&] {
+        runner.callMethodKonvertirajGFIVisestruko(slotList({input, kUnset}), slotList({kUnset}));
+    }));
+
+    QCOMPARE(FakeConverter::argumentsIn(messages.values.at(0).value_or(QString())),
+             (QStringList{"-mode", "pretvoriGFIMultiple"}));
+    const QStringList texts = progressTexts(progress.values);
+    QCOMPARE(texts.first(), kStartProgressText);
+    QCOMPARE(texts.last(), QString());
+    const QStringList counts = texts.mid(1, texts.size() - 2);
+    QVERIFY2(!counts.isEmpty(), qPrintable(texts.join('|')));
+    for (const QString& count : counts)
+        QCOMPARE(count, QStringLiteral("Konvertiranje 0 od 0"));
+}
+
+void RunnerTest::folderProgressCountsNewWorkbooks_data()
+{
+    QTest::addColumn<bool>("withOutput");
+    QTest::newRow("written into the output folder") << true;
+    QTest::newRow("rewritten in the input folder") << false;
+}
+
+void RunnerTest::folderProgressCountsNewWorkbooks()
+{
+    QFETCH(bool, withOutput);
+
+    FakeConverter converter;
+    const QString input = converter.scratch(QStringLiteral("ulaz"));
+    const QString output = converter.scratch(QStringLiteral("izlaz"));
+    QVERIFY(QDir().mkpath(input));
+    QVERIFY(QDir().mkpath(output));
+    const QDateTime lastYear = QDateTime::currentDateTime().addDays(-300);
+    touch(input + QStringLiteral("/a.xls"), lastYear);
+    touch(input + QStringLiteral("/b.xls"), lastYear);
+    touch(output + QStringLiteral("/stari.xls"), lastYear);
+    const QString target = withOutput ? output : input;
+    // Between the writes the runner ticks several times; files that do not end
+    // in exactly ".xls" never count.
+    converter.install(QStringLiteral("sleep 0.7\n"
+                                     "touch \"%1/a.xls\" \"%1/a.xlsx\"\n"
+                                     "sleep 0.7\n"
+                                     "touch \"%1/b.xls\" \"%1/c.XLS\"\n"
+                                     "sleep 0.7\n"
+                                     "echo SUCCESS")
+                          .arg(target));
+
+    CallConverter runner(converter.settings(std::chrono::milliseconds(100)));
+    StreamRecorder progress(runner.stream().controller());
+    QVERIFY(runToEnd(runner, [&] {
+        runner.callMethodKonvertirajGFIVisestruko(slotList({input, kUnset}),
+                                                  slotList({withOutput ? output : kUnset}));
+    }));
+
+    const QStringList texts = progressTexts(progress.values);
+    QCOMPARE(texts.first(), kStartProgressText);
+    QCOMPARE(texts.last(), QString());
+    int previous = 0;
+    QSet<int> seen;
+    static const QRegularExpression countText(QStringLiteral("^Konvertiranje (\\d+) od 2$"));
+    for (const QString& text : texts.mid(1, texts.size() - 2)) {
+        const auto match = countText.match(text);
+        QVERIFY2(match.hasMatch(), qPrintable(text));
+        const int done = match.captured(1).toInt();
+        QVERIFY2(done >= previous && done <= 2, qPrintable(texts.join('|')));
+        previous = done;
+        seen.insert(done);
+    }
+    QVERIFY2(seen.contains(0) && seen.contains(1) && seen.contains(2), qPrintable(texts.join('|')));
+
+    // The timer stops with the job.
+    const std::size_t atEnd = progress.values.size();
+    QTest::qWait(350);
+    QCOMPARE(progress.values.size(), atEnd);
+}
+
+void RunnerTest::folderJobWithoutInputFolderEndsAtOnce()
+{
+    FakeConverter converter;
+    converter.install(QStringLiteral("echo SUCCESS"));
+    CallConverter runner(converter.settings());
+    StreamRecorder progress(runner.stream().controller());
+    StreamRecorder messages(runner.messageStream().controller());
+
+    QSignalSpy ended(&runner, &CallConverter::jobEnded);
+    runner.callMethodKonvertirajGFIVisestruko(slotList({kUnset, QStringLiteral("/x/prazan.xls")}), {});
+    runner.callMethodKonvertirajNPGFIVisestruko(slotList({QStringLiteral("/x/predlozak.xls")}), {},
+                                                QStringLiteral("2022-12"));
+    QCOMPARE(ended.size(), 2);
+    QTest::qWait(300);
+
+    QCOMPARE(progressTexts(progress.values),
+             (QStringList{kStartProgressText, QString(), kStartProgressText, QString()}));
+    QVERIFY(messages.values.empty());
+    QCOMPARE(converter.runs(), 0);
+    QVERIFY(QDir(converter.exeDir).entryList({QStringLiteral("log_*")}, QDir::Files).isEmpty());
+}
+
+void RunnerTest::failuresStillEndTheJob_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("logName");
+    QTest::newRow("converter missing") << "missing converter" << "log_convertGFI.txt";
+    QTest::newRow("input folder cannot be listed") << "missing folder" << "log_convertGFIMultiple.txt";
+    QTest::newRow("no log folder can be written") << "no log" << QString();
+}
+
+void RunnerTest::failuresStillEndTheJob()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, logName);
+
+    FakeConverter converter;
+    converter.install(QStringLiteral("sleep 0.3; echo SUCCESS"));
+    RunnerSettings settings = converter.settings();
+    const QString input = converter.scratch(QStringLiteral("ulaz"));
+    QVERIFY(QDir().mkpath(input));
+    touch(input + QStringLiteral("/a.xls"));
+    MyFileList mandatory = slotList({input});
+    bool folderJob = true;
+    if (failure == QLatin1String("missing converter")) {
+        settings.converterPath = converter.scratch(QStringLiteral("nowhere/vetrano_convert"));
+        folderJob = false;
+    } else if (failure == QLatin1String("missing folder")) {
+        mandatory = slotList({converter.scratch(QStringLiteral("no such folder"))});
+    } else {
+        // A folder below a plain file can be neither created nor written, even by root.
+        touch(converter.scratch(QStringLiteral("plain")));
+        settings.logFolder = converter.scratch(QStringLiteral("plain/logs"));
+        settings.fallbackLogFolder = converter.scratch(QStringLiteral("plain/user"));
+    }
+
+    CallConverter runner(settings);
+    StreamRecorder progress(runner.stream().controller());
+    StreamRecorder messages(runner.messageStream().controller());
+    QVERIFY(runToEnd(runner, [&] {
+        if (folderJob)
+            runner.callMethodKonvertirajGFIVisestruko(mandatory, {});
+        else
+            runner.callMethodKonvertirajGFI(mandatory, {});
+    }));
+
+    QCOMPARE(progressTexts(progress.values).last(), QString());
+    QVERIFY(!messages.values.empty());
+    const QString shown = messages.values.back().value_or(QStringLiteral("<absent>"));
+    QVERIFY2(shown.startsWith(QStringLiteral("GREŠKA ")), qPrintable(shown));
+    QVERIFY2(!shown.contains(QLatin1String("SUCCESS")), qPrintable(shown));
+    if (!logName.isEmpty())
+        QCOMPARE(readText(converter.exeDir + QLatin1Char('/') + logName), shown);
+
+    const std::size_t atEnd = progress.values.size();
+    QTest::qWait(300);
+    QCOMPARE(progress.values.size(), atEnd);
+    QTRY_VERIFY(!messages.values.back().has_value());
+}
+
+void RunnerTest::logFallsBackToUserFolder()
+{
+    FakeConverter converter;
+    converter.install(QStringLiteral("echo SUCCESS"));
+    touch(converter.scratch(QStringLiteral("plain")));
+    RunnerSettings settings = converter.settings();
+    settings.logFolder = converter.scratch(QStringLiteral("plain/logs"));
+    CallConverter runner(settings);
+    StreamRecorder messages(runner.messageStream().controller());
+
+    QVERIFY(runToEnd(runner, [&] { runner.callMethodKonvertirajNPGFI({}, {}, QStringLiteral("2022-12")); }));
+
+    QCOMPARE(messages.values.size(), std::size_t(1));
+    QVERIFY(messages.values.front()->endsWith(QLatin1String("SUCCESS\n")));
+    QCOMPARE(readText(converter.userData + QStringLiteral("/log_convertNP.txt")), *messages.values.front());
+}
+
+void RunnerTest::streamKeepsOneListenerAndTheLatestValue()
+{
+    TextStreamController controller;
+    TextStream stream(&controller);
+    QObject first;
+    QObject second;
+    QStringList seenByFirst;
+    QStringList seenBySecond;
+    auto show = [](QStringList& into) {
+        return [&into](const TextValue& value) { into << value.value_or(QStringLiteral("<absent>")); };
+    };
+
+    stream.listen(&first, show(seenByFirst));
+    QVERIFY(seenByFirst.isEmpty());
+    controller.add(QStringLiteral("Konvertiranje 1 od 3"));
+    controller.add(std::nullopt);
+    // A display bound later starts from the latest value, absent included.
+    stream.listen(&second, show(seenBySecond));
+    controller.add(QStringLiteral("SUCCESS"));
+
+    QCOMPARE(seenByFirst, (QStringList{"Konvertiranje 1 od 3", "<absent>"}));
+    QCOMPARE(seenBySecond, (QStringList{"<absent>", "SUCCESS"}));
+}
+
+void RunnerTest::converterPathBesideTheProgram()
+{
+    const QString exeDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+    QCOMPARE(CallConverter::getExeDir(), exeDir);
+    const QString expected = QDir::toNativeSeparators(exeDir + QStringLiteral("/data/" VETRANO_APP_ASSET_FOLDER
+                                                                              "/assets/vetrano_convert"));
+#ifdef Q_OS_WIN
+    QCOMPARE(CallConverter::getPath(), expected + QStringLiteral(".exe"));
+#else
+    QCOMPARE(CallConverter::getPath(), expected);
+#endif
+    const RunnerSettings settings = RunnerSettings::forApplication();
+    QCOMPARE(settings.converterPath, CallConverter::getPath());
+    QCOMPARE(settings.logFolder, exeDir);
+    QCOMPARE(settings.progressInterval, std::chrono::milliseconds(1000));
+    QCOMPARE(settings.clearDelay, std::chrono::milliseconds(4000));
+}
+
+QTEST_GUILESS_MAIN(RunnerTest)
+#include "tst_runner.moc"
