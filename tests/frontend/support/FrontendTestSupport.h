@@ -100,14 +100,20 @@ private:
     QTemporaryDir m_root;
 };
 
-// Records every value put on a stream, in order.
+// Records every value put on a stream, in order, for as long as it lives.
 struct StreamRecorder {
     explicit StreamRecorder(TextStreamController* controller)
     {
-        QObject::connect(controller, &TextStreamController::valueAdded, controller,
+        QObject::connect(controller, &TextStreamController::valueAdded, &m_context,
                          [this](const TextValue& value) { values.push_back(value); });
     }
+    StreamRecorder(const StreamRecorder&) = delete;
+    StreamRecorder& operator=(const StreamRecorder&) = delete;
+
     std::vector<TextValue> values;
+
+private:
+    QObject m_context;
 };
 
 // Pickers that answer from a queue and remember which operation was asked.

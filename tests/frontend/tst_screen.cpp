@@ -1,0 +1,567 @@
+#include "support/FrontendTestSupport.h"
+
+#include "MyApp.h"
+#include "MyHomePage.h"
+#include "Theme.h"
+#include "widgets/Controls.h"
+#include "widgets/ConversionMode.h"
+#include "widgets/DrawerMenuHeading.h"
+#include "widgets/DrawerMenuItem.h"
+#include "widgets/MyFileItem.h"
+
+#include <QComboBox>
+#include <QFontInfo>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vetrano;
+using namespace vetrano::testing;
+
+namespace {
+
+const QString kKalvexText = QStringLiteral("Koristim Bilanca, RDG, Dodatni CSV datoteke iz Kalvex programa");
+const QString kNoRow = QStringLiteral("<no row>");
+
+// One application on a fake converter and fake pickers, built on 15 June 2023.
+struct Fixture {
+    Fixture()
+    {
+        converter.install(QStringLiteral("cat \"%1\"").arg(replyFile()));
+        reply("SUCCESS\n");
+        AppEnvironment environment;
+        environment.files = files;
+        environment.today = [] { return QDate(2023, 6, 15); };
+        environment.runnerSettings = converter.settings(std::chrono::milliseconds(100), std::chrono::milliseconds(400));
+        environment.windowSize = windowSize;
+        app = std::make_unique<MyApp>(environment);
+        app->resize(1280, 900);
+        app->show();
+    }
+
+    QString replyFile() const { return converter.scratch(QStringLiteral("reply.txt")); }
+    QString releaseFile() const { return converter.scratch(QStringLiteral("release")); }
+
+    void reply(const QByteArray& text)
+    {
+        QFile file(replyFile());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+
+    // From now on the converter waits for release() before it answers.
+    void holdConverter()
+    {
+        converter.install(QStringLiteral("while [ ! -f \"%1\" ]; do sleep 0.05; done\ncat \"%2\"")
+                              .arg(releaseFile(), replyFile()));
+    }
+    void release() { QFile(releaseFile()).open(QIODevice::WriteOnly); }
+
+    MyHomePage& home() { return *app->homePage(); }
+    ConversionModeState& screen() { return *home().screen(); }
+    QWidget* content() { return screen().findChild<QWidget*>(QStringLiteral("pageContent")); }
+
+    void select(int index)
+    {
+        for (auto* item : home().navigationPanel()->findChildren<DrawerMenuItem*>()) {
+            if (item->index == index) {
+                QTest::mouseClick(item, Qt::LeftButton);
+                return;
+            }
+        }
+        QFAIL("no panel entry for the index");
+    }
+
+    template <typename T>
+    T* find(const QString& name)
+    {
+        QWidget* page = content();
+        return page ? page->findChild<T*>(name) : nullptr;
+    }
+
+    QString title() { return find<QLabel>(QStringLiteral("title"))->text(); }
+
+    QStringList headings()
+    {
+        QStringList texts;
+        for (auto* label : content()->findChildren<QLabel*>(QStringLiteral("sectionHeading")))
+            texts << label->text();
+        return texts;
+    }
+
+    QList<MyFileItem*> cards(const QString& row)
+    {
+        auto* area = find<QScrollArea>(row);
+        return area ? area->findChildren<MyFileItem*>() : QList<MyFileItem*>{};
+    }
+
+    QStringList rowLabels(const QString& row)
+    {
+        if (!find<QScrollArea>(row))
+            return {kNoRow};
+        QStringList labels;
+        for (MyFileItem* card : cards(row))
+            labels << card->file()->label;
+        return labels;
+    }
+
+    bool shows(const QString& text)
+    {
+        for (auto* label : content()->findChildren<QLabel*>()) {
+            if (label->text() == text && label->isVisibleTo(content()))
+                return true;
+        }
+        return false;
+    }
+
+    void clickSwitch(const QString& name)
+    {
+        auto* toggle = find<ToggleSwitch>(name);
+        QVERIFY(toggle);
+        QTest::mouseClick(toggle, Qt::LeftButton);
+    }
+
+    void choose(const QString& row, int position, const QString& path)
+    {
+        files->answers.push_back(path);
+        const QList<MyFileItem*> list = cards(row);
+        QVERIFY(position < list.size());
+        QTest::mouseClick(list[position]->findChild<CircleIconButton*>(QStringLiteral("chooseButton")), Qt::LeftButton);
+    }
+
+    StartButton* button() { return find<StartButton>(QStringLiteral("startButton")); }
+    ResultBanner* banner() { return find<ResultBanner>(QStringLiteral("resultBanner")); }
+
+    // Presses the start button and waits for the job to end; the converter's
+    // arguments come back.
+    QStringList run()
+    {
+        CallConverter& runner = home().conversionMode(home().state().selectedIndex).runner();
+        QSignalSpy ended(&runner, &CallConverter::jobEnded);
+        StreamRecorder messages(runner.messageStream().controller());
+        QTest::mouseClick(button(), Qt::LeftButton);
+        if (ended.isEmpty() && !ended.wait(15000))
+            return {QStringLiteral("<job did not end>")};
+        return messages.values.empty() ? QStringList{QStringLiteral("<no message>")}
+                                       : FakeConverter::argumentsIn(messages.values.front().value_or(QString()));
+    }
+
+    FakeConverter converter;
+    std::shared_ptr<FakeFiles> files = std::make_shared<FakeFiles>();
+    std::shared_ptr<RecordingWindowSize> windowSize = std::make_shared<RecordingWindowSize>();
+    std::unique_ptr<MyApp> app;
+};
+
+} // namespace
+
+class ScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sectionsPerPage_data();
+    void sectionsPerPage();
+    void previousYearSwitchSwapsTheSlotSets();
+    void kalvexSwitchRestoresOrDropsTheExportPaths();
+    void fillPageJobsFollowTheSwitches();
+    void periodDropdownOnNpPages();
+    void buttonFollowsTheRunningJob();
+    void bannerLooks_data();
+    void bannerLooks();
+    void pagesKeepPathsAndTheirOwnJobs();
+    void folderPageWithoutInputFolder();
+    void navigationPanel();
+    void windowSizeRequests();
+    void refusedMinimumSizeStopsTheRequests();
+    void headerBandAndTypeface();
+};
+
+void ScreenTest::sectionsPerPage_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("headings");
+    QTest::addColumn<QStringList>("mandatory");
+    QTest::addColumn<QStringList>("optional");
+    QTest::addColumn<QStringList>("output");
+    QTest::addColumn<bool>("switches");
+    QTest::addColumn<bool>("period");
+
+    const QStringList none{kNoRow};
+    const QStringList all{"Obavezni podaci", "Izlazna putanja"};
+    QTest::newRow("welcome") << 0 << "Dobrodošli" << QStringList{} << none << none << none << false << false;
+    QTest::newRow("fill") << 1 << "Popunjavanje GFI obrasca"
+                          << QStringList{"Obavezni podaci", "Opcionalni podaci", "Izlazna putanja"}
+                          << QStringList{"GFI Obrazac - Konvertirani"} << none << QStringList{"Spremi kao"} << true
+                          << false;
+    QTest::newRow("GFI") << 2 << "Konvertiranje GFI obrasca" << all
+                         << QStringList{"GFI Obrazac - 2021. godina", "GFI Prazan Obrazac - za 2022. godinu"} << none
+                         << QStringList{"Spremi kao"} << false << false;
+    QTest::newRow("GFI folder") << 3 << "Konvertiranje GFI obrasca - višestruko" << all
+                                << QStringList{"Direktorij GFI Obrasci - 2021. godina",
+                                               "GFI Prazan Obrazac - za 2022. godinu"}
+                                << none << QStringList{"Spremi kao"} << false << false;
+    QTest::newRow("NP GFI") << 4 << "Konvertiranje NP GFI obrasca" << all
+                            << QStringList{"GFI NP Obrazac - predložak za 2022. godinu", "GFI NP Obrazac - 2021. godina"}
+                            << none << QStringList{"Spremi kao"} << false << true;
+    QTest::newRow("NP GFI folder") << 5 << "Konvertiranje NP GFI obrasca - višestruko" << all
+                                   << QStringList{"GFI NP Obrazac - predložak za 2022. godinu",
+                                                  "Direktorij GFI NP Obrasci - 2021. godina"}
+                                   << none << QStringList{"Spremi kao"} << false << true;
+    QTest::newRow("about") << 6 << "O aplikaciji" << QStringList{} << none << none << none << false << false;
+}
+
+void ScreenTest::sectionsPerPage()
+{
+    QFETCH(int, index);
+    QFETCH(QString, title);
+    QFETCH(QStringList, headings);
+    QFETCH(QStringList, mandatory);
+    QFETCH(QStringList, optional);
+    QFETCH(QStringList, output);
+    QFETCH(bool, switches);
+    QFETCH(bool, period);
+
+    Fixture f;
+    if (index != 0)
+        f.select(index);
+    QCOMPARE(f.title(), title);
+    QCOMPARE(f.find<QLabel>(QStringLiteral("description"))->text(), f.home().conversionMode(index).description);
+    QCOMPARE(f.headings(), headings);
+    QCOMPARE(f.rowLabels(QStringLiteral("mandatoryRow")), mandatory);
+    QCOMPARE(f.rowLabels(QStringLiteral("optionalRow")), optional);
+    QCOMPARE(f.rowLabels(QStringLiteral("outputRow")), output);
+    QCOMPARE(f.find<ToggleSwitch>(QStringLiteral("previousYearSwitch")) != nullptr, switches);
+    QCOMPARE(f.find<ToggleSwitch>(QStringLiteral("kalvexSwitch")) != nullptr, switches);
+    QCOMPARE(f.shows(QStringLiteral("Imam GFI od prethodne godine: ")), switches);
+    QCOMPARE(f.shows(kKalvexText), switches);
+    QCOMPARE(f.find<QComboBox>(QStringLiteral("periodBox")) != nullptr, period);
+    QCOMPARE(f.shows(QStringLiteral("Popunjavanje obrasca za razdoblje: ")), period);
+
+    const bool hasButton = !headings.isEmpty();
+    QCOMPARE(f.button() != nullptr, hasButton);
+    QCOMPARE(f.find<QWidget>(QStringLiteral("startRule")) != nullptr, hasButton);
+    if (hasButton) {
+        QCOMPARE(f.button()->size(), QSize(300, 45));
+        QVERIFY(f.button()->isEnabled());
+        QCOMPARE(f.button()->text(), QStringLiteral("Konvertiraj"));
+    }
+    // The empty result area holds the place of the banner on every page.
+    QVERIFY(f.banner()->isVisible());
+    QCOMPARE(f.banner()->look(), ResultBanner::Look::Empty);
+    QCOMPARE(f.banner()->size(), QSize(300, 30));
+}
+
+void ScreenTest::previousYearSwitchSwapsTheSlotSets()
+{
+    Fixture f;
+    f.select(1);
+    f.choose(QStringLiteral("mandatoryRow"), 0, QStringLiteral("/obrasci/konvertirani.xls"));
+    f.clickSwitch(QStringLiteral("previousYearSwitch"));
+
+    QVERIFY(!f.home().conversionMode(1).hasPreviousYearForm);
+    QVERIFY(!f.find<ToggleSwitch>(QStringLiteral("previousYearSwitch"))->isChecked());
+    QCOMPARE(f.rowLabels(QStringLiteral("mandatoryRow")), QStringList{"GFI Obrazac - predložak"});
+    QCOMPARE(f.rowLabels(QStringLiteral("optionalRow")),
+             (QStringList{"RefStr Podaci", "Bilanca Podaci", "RDG Podaci", "Dodatni Podaci"}));
+    QVERIFY(!f.find<ToggleSwitch>(QStringLiteral("kalvexSwitch")));
+    QVERIFY(!f.shows(kKalvexText));
+    f.choose(QStringLiteral("mandatoryRow"), 0, QStringLiteral("/obrasci/prazan.xls"));
+
+    f.clickSwitch(QStringLiteral("previousYearSwitch"));
+    QCOMPARE(f.rowLabels(QStringLiteral("mandatoryRow")), QStringList{"GFI Obrazac - Konvertirani"});
+    QCOMPARE(f.cards(QStringLiteral("mandatoryRow"))[0]->file()->path,
+             std::optional<QString>(QStringLiteral("/obrasci/konvertirani.xls")));
+    QCOMPARE(f.rowLabels(QStringLiteral("optionalRow")), QStringList{kNoRow});
+
+    f.clickSwitch(QStringLiteral("previousYearSwitch"));
+    QCOMPARE(f.cards(QStringLiteral("mandatoryRow"))[0]->file()->path,
+             std::optional<QString>(QStringLiteral("/obrasci/prazan.xls")));
+}
+
+void ScreenTest::kalvexSwitchRestoresOrDropsTheExportPaths()
+{
+    Fixture f;
+    f.select(1);
+    const QStringList labels{"Bilanca Podaci", "RDG Podaci", "Dodatni Podaci"};
+    const QStringList defaults{"c:\\KALVEX\\EXPORT\\GFI_POD_BIL.csv", "c:\\KALVEX\\EXPORT\\GFI_POD_RDG.csv",
+                               "c:\\KALVEX\\EXPORT\\GFI_POD_DOP.csv"};
+    auto previousYearPaths = [&f] {
+        QStringList paths;
+        for (const MyFileRef& file : f.screen().previousYearOptionalFiles)
+            paths << file->path.value_or(QStringLiteral("<unset>"));
+        return paths;
+    };
+    QCOMPARE(previousYearPaths(), defaults);
+
+    f.clickSwitch(QStringLiteral("kalvexSwitch"));
+    QVERIFY(!f.home().conversionMode(1).useKalvexCsv);
+    QCOMPARE(f.rowLabels(QStringLiteral("optionalRow")), labels);
+    QCOMPARE(previousYearPaths(), (QStringList{"<unset>", "<unset>", "<unset>"}));
+    for (MyFileItem* card : f.cards(QStringLiteral("optionalRow")))
+        QVERIFY(card->file()->type == MyFileType::csv);
+    f.choose(QStringLiteral("optionalRow"), 1, QStringLiteral("/izvoz/rdg.csv"));
+    QCOMPARE(previousYearPaths(), (QStringList{"<unset>", "/izvoz/rdg.csv", "<unset>"}));
+
+    f.clickSwitch(QStringLiteral("kalvexSwitch"));
+    QCOMPARE(f.rowLabels(QStringLiteral("optionalRow")), QStringList{kNoRow});
+    QCOMPARE(previousYearPaths(), defaults);
+
+    // Turning it off again does not bring back the path chosen before.
+    f.clickSwitch(QStringLiteral("kalvexSwitch"));
+    QCOMPARE(previousYearPaths(), (QStringList{"<unset>", "<unset>", "<unset>"}));
+}
+
+void ScreenTest::fillPageJobsFollowTheSwitches()
+{
+    Fixture f;
+    f.select(1);
+    QCOMPARE(f.run(), (QStringList{"-mode", "popuniUzPrethodno", "-bil", "c:\\KALVEX\\EXPORT\\GFI_POD_BIL.csv", "-rdg",
+                                   "c:\\KALVEX\\EXPORT\\GFI_POD_RDG.csv", "-dodatni",
+                                   "c:\\KALVEX\\EXPORT\\GFI_POD_DOP.csv"}));
+
+    f.choose(QStringLiteral("mandatoryRow"), 0, QStringLiteral("/obrasci/konvertirani 2022.xls"));
+    f.choose(QStringLiteral("outputRow"), 0, QStringLiteral("/obrasci/gotov.xls"));
+    f.clickSwitch(QStringLiteral("kalvexSwitch"));
+    f.choose(QStringLiteral("optionalRow"), 2, QStringLiteral("/izvoz/dodatni.csv"));
+    QCOMPARE(f.run(), (QStringList{"-mode", "popuniUzPrethodno", "-in", "/obrasci/konvertirani 2022.xls", "-dodatni",
+                                   "/izvoz/dodatni.csv", "-o", "/obrasci/gotov.xls"}));
+    QVERIFY(QFile::exists(f.converter.exeDir + QStringLiteral("/log_popunjavanjeGFIUzPrethodni.txt")));
+
+    f.clickSwitch(QStringLiteral("previousYearSwitch"));
+    f.choose(QStringLiteral("mandatoryRow"), 0, QStringLiteral("/obrasci/prazan.xls"));
+    f.choose(QStringLiteral("optionalRow"), 0, QStringLiteral("/izvoz/refstr.csv"));
+    f.choose(QStringLiteral("optionalRow"), 3, QStringLiteral("/izvoz/dop.csv"));
+    QCOMPARE(f.run(), (QStringList{"-mode", "popuni", "-default", "/obrasci/prazan.xls", "-rs", "/izvoz/refstr.csv",
+                                   "-dodatni", "/izvoz/dop.csv", "-o", "/obrasci/gotov.xls"}));
+    QVERIFY(QFile::exists(f.converter.exeDir + QStringLiteral("/log_popunjavanjeGFI.txt")));
+}
+
+void ScreenTest::periodDropdownOnNpPages()
+{
+    Fixture f;
+    f.select(4);
+    auto* box = f.find<QComboBox>(QStringLiteral("periodBox"));
+    QVERIFY(box);
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    QCOMPARE(items, (QStringList{"2021-12", "2022-06", "2022-12"}));
+    QCOMPARE(box->currentText(), QStringLiteral("2022-12"));
+
+    QTest::ignoreMessage(QtDebugMsg, "2022-06");
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Up);
+    QCOMPARE(f.home().conversionMode(4).selectedPeriod, QStringLiteral("2022-06"));
+    QTRY_VERIFY(f.find<QComboBox>(QStringLiteral("periodBox")) != box);
+    QCOMPARE(f.find<QComboBox>(QStringLiteral("periodBox"))->currentText(), QStringLiteral("2022-06"));
+    QCOMPARE(f.run(), (QStringList{"-mode", "pretvoriNP", "-razdoblje", "2022-06"}));
+
+    // The other NP page keeps its own choice.
+    f.select(5);
+    QCOMPARE(f.find<QComboBox>(QStringLiteral("periodBox"))->currentText(), QStringLiteral("2022-12"));
+    f.select(4);
+    QCOMPARE(f.find<QComboBox>(QStringLiteral("periodBox"))->currentText(), QStringLiteral("2022-06"));
+}
+
+void ScreenTest::buttonFollowsTheRunningJob()
+{
+    Fixture f;
+    f.holdConverter();
+    f.select(2);
+    CallConverter& runner = f.home().conversionMode(2).runner();
+    QSignalSpy ended(&runner, &CallConverter::jobEnded);
+
+    QTest::mouseClick(f.button(), Qt::LeftButton);
+    QVERIFY(!f.button()->isEnabled());
+    QCOMPARE(f.button()->progressText(), kStartProgressText);
+    QVERIFY(f.button()->findChild<Spinner*>()->isVisible());
+    QVERIFY(f.button()->text().isEmpty());
+    QTest::mouseClick(f.button(), Qt::LeftButton);
+    QTest::qWait(300);
+    QCOMPARE(f.converter.runs(), 1);
+    QCOMPARE(f.banner()->look(), ResultBanner::Look::Empty);
+
+    f.release();
+    QVERIFY(ended.wait(15000));
+    QVERIFY(f.button()->isEnabled());
+    QCOMPARE(f.button()->text(), QStringLiteral("Konvertiraj"));
+    QVERIFY(!f.button()->findChild<Spinner*>()->isVisible());
+    QCOMPARE(f.banner()->look(), ResultBanner::Look::Success);
+    QTRY_COMPARE(f.banner()->look(), ResultBanner::Look::Empty);
+    QCOMPARE(f.converter.runs(), 1);
+}
+
+void ScreenTest::bannerLooks_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<bool>("success");
+    QTest::newRow("success line") << QByteArray("Datoteka spremljena\r\nSUCCESS\r\n") << true;
+    QTest::newRow("success inside another line, after errors")
+        << QByteArray("GREŠKA Bilanca exception\nobradaSUCCESSkraj\n") << true;
+    QTest::newRow("error lines only") << QByteArray("GREŠKA Nije odabrana izlazna putanja\n") << false;
+    QTest::newRow("nothing printed") << QByteArray() << false;
+    QTest::newRow("lower case does not count") << QByteArray("success\n") << false;
+}
+
+void ScreenTest::bannerLooks()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(bool, success);
+
+    Fixture f;
+    f.reply(output);
+    f.select(2);
+    f.run();
+
+    ResultBanner* banner = f.banner();
+    QCOMPARE(banner->look(), success ? ResultBanner::Look::Success : ResultBanner::Look::Failure);
+    QCOMPARE(banner->text(), success ? QStringLiteral("Konverzija uspješna!")
+                                     : QStringLiteral("Greška kod konverzije. Provjerite dnevnik."));
+    QCOMPARE(banner->size(), QSize(500, 30));
+    const QImage picture = banner->grab().toImage();
+    QCOMPARE(picture.pixelColor(12, 15), success ? theme::successGreen : theme::failureRed);
+    // Rounded corners leave the very corner unpainted.
+    QVERIFY(picture.pixelColor(0, 0) != picture.pixelColor(12, 15));
+
+    QTRY_COMPARE(f.banner()->look(), ResultBanner::Look::Empty);
+    QCOMPARE(f.banner()->size(), QSize(300, 30));
+}
+
+void ScreenTest::pagesKeepPathsAndTheirOwnJobs()
+{
+    Fixture f;
+    f.select(2);
+    f.choose(QStringLiteral("mandatoryRow"), 0, QStringLiteral("C:\\Obrasci\\gfi_2021.xls"));
+    f.select(4);
+    for (MyFileItem* card : f.cards(QStringLiteral("mandatoryRow")))
+        QVERIFY(!card->file()->path.has_value());
+    f.select(2);
+    QCOMPARE(f.cards(QStringLiteral("mandatoryRow"))[0]->findChild<FitLabel*>(QStringLiteral("pathLine"))->text(),
+             QStringLiteral(".../gfi_2021.xls"));
+
+    // A job started on page 2 stays with page 2 while the user looks elsewhere.
+    f.holdConverter();
+    QSignalSpy ended(&f.home().conversionMode(2).runner(), &CallConverter::jobEnded);
+    QTest::mouseClick(f.button(), Qt::LeftButton);
+    QVERIFY(!f.button()->isEnabled());
+    f.select(4);
+    QVERIFY(f.button()->isEnabled());
+    QCOMPARE(f.button()->text(), QStringLiteral("Konvertiraj"));
+    f.select(2);
+    QVERIFY(!f.button()->isEnabled());
+    QCOMPARE(f.button()->progressText(), kStartProgressText);
+
+    f.select(4);
+    f.release();
+    QVERIFY(ended.wait(15000));
+    QCOMPARE(f.banner()->look(), ResultBanner::Look::Empty);
+    f.select(2);
+    QVERIFY(f.button()->isEnabled());
+    QCOMPARE(f.banner()->look(), ResultBanner::Look::Success);
+    // Pressing the entry of the page already shown changes nothing visible.
+    f.select(2);
+    QCOMPARE(f.banner()->look(), ResultBanner::Look::Success);
+    QCOMPARE(f.cards(QStringLiteral("mandatoryRow"))[0]->file()->path,
+             std::optional<QString>(QStringLiteral("C:\\Obrasci\\gfi_2021.xls")));
+}
+
+void ScreenTest::folderPageWithoutInputFolder()
+{
+    Fixture f;
+    f.select(3);
+    CallConverter& runner = f.home().conversionMode(3).runner();
+    StreamRecorder progress(runner.stream().controller());
+    QTest::mouseClick(f.button(), Qt::LeftButton);
+    QTest::qWait(200);
+
+    QCOMPARE(progress.values.size(), std::size_t(2));
+    QCOMPARE(progress.values.front(), TextValue(kStartProgressText));
+    QVERIFY(f.button()->isEnabled());
+    QCOMPARE(f.banner()->look(), ResultBanner::Look::Empty);
+    QCOMPARE(f.converter.runs(), 0);
+}
+
+void ScreenTest::navigationPanel()
+{
+    Fixture f;
+    QWidget* panel = f.home().navigationPanel();
+    QStringList order;
+    for (QObject* child : panel->children()) {
+        if (auto* heading = qobject_cast<DrawerMenuHeading*>(child))
+            order << QStringLiteral("# ") + heading->title;
+        else if (auto* item = qobject_cast<DrawerMenuItem*>(child))
+            order << QStringLiteral("%1 %2").arg(item->index).arg(item->title);
+    }
+    QCOMPARE(order, (QStringList{"# Popunjavanje", "1 GFI obrazac", "# Konvertiranje", "2 GFI", "3 GFI - višestruko",
+                                 "4 Neprofitne GFI", "5 Neprofitne GFI - višestruko", "# Aplikacija",
+                                 "6 O aplikaciji"}));
+    QCOMPARE(static_cast<RaisedPanel*>(panel)->surface().width(), 260);
+
+    QCOMPARE(f.title(), QStringLiteral("Dobrodošli"));
+    for (int index = 1; index <= 6; ++index) {
+        f.select(index);
+        QCOMPARE(f.home().state().selectedIndex, index);
+        QCOMPARE(f.title(), f.home().conversionMode(index).title);
+    }
+
+    // The flexible space keeps "Aplikacija" at the bottom of a tall panel.
+    f.app->resize(1280, 1100);
+    QTRY_VERIFY(panel->height() > 800);
+    auto entry = [panel](int index) {
+        for (auto* item : panel->findChildren<DrawerMenuItem*>())
+            if (item->index == index)
+                return item->geometry();
+        return QRect();
+    };
+    const QRect surface = static_cast<RaisedPanel*>(panel)->surface();
+    QVERIFY(entry(1).top() - surface.top() < 120);
+    QVERIFY2(surface.bottom() - entry(6).bottom() < 40, qPrintable(QString::number(surface.bottom() - entry(6).bottom())));
+    QVERIFY(entry(6).top() - entry(5).bottom() > 300);
+}
+
+void ScreenTest::windowSizeRequests()
+{
+    Fixture f;
+    QTRY_COMPARE(f.windowSize->requests.size(), std::size_t(2));
+    QCOMPARE(f.windowSize->requests[0], (RecordingWindowSize::Request{"minimum", 800.0, 640.0}));
+    QCOMPARE(f.windowSize->requests[1], (RecordingWindowSize::Request{"maximum", 1920.0, 1200.0}));
+    QTest::qWait(100);
+    QCOMPARE(f.windowSize->requests.size(), std::size_t(2));
+}
+
+void ScreenTest::refusedMinimumSizeStopsTheRequests()
+{
+    auto windowSize = std::make_shared<RecordingWindowSize>();
+    windowSize->acceptMinimum = false;
+    AppEnvironment environment;
+    environment.files = std::make_shared<FakeFiles>();
+    environment.today = [] { return QDate(2023, 6, 15); };
+    environment.windowSize = windowSize;
+    MyApp app(environment);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refused the minimum size")));
+    QTRY_COMPARE(windowSize->requests.size(), std::size_t(1));
+    QTest::qWait(100);
+    QCOMPARE(windowSize->requests.size(), std::size_t(1));
+    QCOMPARE(windowSize->requests[0].kind, QStringLiteral("minimum"));
+}
+
+void ScreenTest::headerBandAndTypeface()
+{
+    Fixture f;
+    auto* header = f.home().findChild<QLabel*>(QStringLiteral("header"));
+    QVERIFY(header);
+    QCOMPARE(header->text(), QStringLiteral("Vetrano GFI Tool"));
+    QCOMPARE(header->height(), 100);
+    QCOMPARE(header->font().pixelSize(), 48);
+    QCOMPARE(header->font().weight(), QFont::Bold);
+    QCOMPARE(f.app->windowTitle(), QStringLiteral("Vetrano GFI Tool"));
+
+    // Open Sans comes from the library's own resources, not from the system.
+    QCOMPARE(QFontInfo(header->font()).family(), QStringLiteral("Open Sans"));
+    QCOMPARE(QFontInfo(f.find<QLabel>(QStringLiteral("title"))->font()).family(), QStringLiteral("Open Sans"));
+    QVERIFY(!f.home().findChild<QLabel*>(QStringLiteral("logo"))->pixmap().isNull());
+}
+
+QTEST_MAIN(ScreenTest)
+#include "tst_screen.moc"
