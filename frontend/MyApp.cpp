@@ -48,6 +48,15 @@ MyApp::MyApp(AppEnvironment environment, QWidget* parent) : QWidget(parent)
     palette.setColor(QPalette::Base, Qt::white);
     setPalette(palette);
     setAutoFillBackground(true);
+    setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { width: 8px; background: transparent; margin: 2px 0; }"
+        "QScrollBar:horizontal { height: 8px; background: transparent; margin: 0 2px; }"
+        "QScrollBar::handle { background: #C3CCD8; border-radius: 4px; }"
+        "QScrollBar::handle:hover { background: #A7B3C2; }"
+        "QScrollBar::handle:vertical { min-height: 32px; }"
+        "QScrollBar::handle:horizontal { min-width: 32px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
 
     if (!environment.windowSize) {
         // The limits belong on whatever window the root ends up in.

@@ -57,6 +57,21 @@ QWidget* centred(QWidget* child, QWidget* parent)
     return row;
 }
 
+// Prefers one line, as long as the text is, and wraps only when the page is
+// too narrow for that; a plain word-wrapping label breaks lines much earlier.
+class LineFirstLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        const QMargins margins = contentsMargins();
+        return {metrics.horizontalAdvance(text()) + margins.left() + margins.right() + 2,
+                metrics.height() + margins.top() + margins.bottom()};
+    }
+};
+
 // A text followed by its control, as the switches and the period choice are shown.
 QWidget* labelled(const QString& text, QWidget* control, QWidget* parent)
 {
@@ -64,9 +79,13 @@ QWidget* labelled(const QString& text, QWidget* control, QWidget* parent)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(10);
-    layout->addWidget(makeLabel(text, theme::font(15), theme::text, row));
-    layout->addWidget(control);
-    layout->addStretch();
+    auto* label = new LineFirstLabel(text, row);
+    label->setFont(theme::font(15));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::text.name()));
+    label->setWordWrap(true);
+    layout->addWidget(label, 0);
+    layout->addWidget(control, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
     return row;
 }
 
@@ -119,7 +138,8 @@ ConversionModeState::ConversionModeState(std::shared_ptr<Files> files, QWidget* 
 {
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // In the smallest window the result banner alone is wider than the page.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(this);
@@ -161,12 +181,11 @@ void ConversionModeState::build()
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("pageContent"));
-    content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(36, 28, 36, 28);
-    column->setSpacing(10);
+    column->setContentsMargins(32, 20, 32, 14);
+    column->setSpacing(8);
 
-    auto* title = makeLabel(m_mode->title, theme::font(30, QFont::DemiBold), theme::text, content);
+    auto* title = makeLabel(m_mode->title, theme::font(28, QFont::DemiBold), theme::text, content);
     title->setObjectName(QStringLiteral("title"));
     column->addWidget(title);
     column->addWidget(makeRule(64, 3, theme::primary, content));
@@ -174,7 +193,7 @@ void ConversionModeState::build()
     description->setObjectName(QStringLiteral("description"));
     description->setWordWrap(true);
     column->addWidget(description);
-    column->addSpacing(8);
+    column->addSpacing(4);
 
     if (m_mode->isFillPage()) {
         auto* previousYear = new ToggleSwitch(m_mode->hasPreviousYearForm, content);
@@ -184,7 +203,7 @@ void ConversionModeState::build()
     }
 
     auto heading = [&](const QString& text) {
-        column->addSpacing(6);
+        column->addSpacing(4);
         auto* label = makeLabel(text, theme::font(19, QFont::DemiBold), theme::panelBlue, content);
         label->setObjectName(QStringLiteral("sectionHeading"));
         column->addWidget(label);
@@ -227,7 +246,7 @@ void ConversionModeState::build()
 
     CallConverter& runner = m_mode->runner();
 
-    column->addSpacing(12);
+    column->addSpacing(8);
     auto* banner = new ResultBanner(content);
     banner->setObjectName(QStringLiteral("resultBanner"));
     column->addWidget(centred(banner, content));
@@ -248,7 +267,8 @@ void ConversionModeState::build()
     column->addStretch();
 
     m_scroll->setWidget(content);
-    content->setStyleSheet(QStringLiteral("QWidget#pageContent { background: transparent; }"));
+    // setWidget() turns background filling on; the page lies on the white card.
+    content->setAutoFillBackground(false);
 }
 
 QWidget* ConversionModeState::_buildListOfMandatoryFiles()
@@ -278,7 +298,6 @@ QWidget* ConversionModeState::buildRow(const MyFileList& files, const QString& n
     scroll->viewport()->setAutoFillBackground(false);
 
     auto* strip = new QWidget;
-    strip->setAutoFillBackground(false);
     auto* layout = new QHBoxLayout(strip);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(18);
@@ -286,7 +305,9 @@ QWidget* ConversionModeState::buildRow(const MyFileList& files, const QString& n
         layout->addWidget(new MyFileItem(file, m_files, strip));
     layout->addStretch();
     scroll->setWidget(strip);
-    scroll->setFixedHeight(MyFileItem::boxHeight + scroll->horizontalScrollBar()->sizeHint().height() + 2);
+    strip->setAutoFillBackground(false);
+    // Room for the slim scroll bar that appears when the cards are wider than the page.
+    scroll->setFixedHeight(MyFileItem::boxHeight + 8);
     return scroll;
 }
 

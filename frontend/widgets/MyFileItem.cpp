@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace vetrano {
@@ -40,12 +41,15 @@ MyFileItem::MyFileItem(MyFileRef file, std::shared_ptr<Files> files, QWidget* pa
     m_pathLine->setPalette(pathPalette);
 
     auto* layout = new QVBoxLayout(m_box);
-    // The right margin keeps the path clear of the round choose button.
-    layout->setContentsMargins(1, 1, overhang - 2, 6);
+    layout->setContentsMargins(1, 1, 1, 6);
     layout->setSpacing(0);
     layout->addWidget(m_labelBar);
     layout->addStretch();
-    layout->addWidget(m_pathLine);
+    auto* pathRow = new QHBoxLayout;
+    // The right margin keeps the path clear of the round choose button.
+    pathRow->setContentsMargins(5, 0, overhang - 4, 0);
+    pathRow->addWidget(m_pathLine);
+    layout->addLayout(pathRow);
 
     const int diameter = 2 * CircleIconButton::radius;
     m_chooseButton->setObjectName(QStringLiteral("chooseButton"));
