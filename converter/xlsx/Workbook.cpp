@@ -595,7 +595,7 @@ struct Worksheet::Impl : detail::SheetData {
             case CellValue::Kind::Formula: {
                 std::string expression = value.formulaText();
                 if (!expression.empty() && expression[0] == '=') expression.erase(0, 1);
-                c.append_child((prefix + "f").c_str()).text().set(encodeEscapes(expression).c_str());
+                c.append_child((prefix + "f").c_str()).text().set(expression.c_str());
                 break;
             }
         }

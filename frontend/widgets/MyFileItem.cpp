@@ -66,7 +66,7 @@ MyFileItem::MyFileItem(MyFileRef file, std::shared_ptr<Files> files, QWidget* pa
 
 QColor MyFileItem::borderColor() const
 {
-    return m_file->isSet() ? theme::lightGreen : theme::lightBlue;
+    return theme::lightBlue;
 }
 
 void MyFileItem::build()
