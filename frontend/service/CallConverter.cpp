@@ -48,7 +48,7 @@ QStringList listWorkbooks(const QString& folder)
         QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& name : names) {
         const QString path = join(folder, name);
-        if (path.endsWith(kExtension, Qt::CaseInsensitive))
+        if (path.endsWith(kExtension, Qt::CaseSensitive))
             paths << path;
     }
     return paths;

@@ -219,7 +219,7 @@ void ResultBanner::showMessage(const TextValue& message)
         m_look = Look::Empty;
         setText(QString());
         setFixedSize(300, 30);
-    } else if (message->contains(QLatin1String("SUCCESS"), Qt::CaseInsensitive)) {
+    } else if (message->contains(QLatin1String("SUCCESS"), Qt::CaseSensitive)) {
         m_look = Look::Success;
         setText(QStringLiteral("Konverzija uspješna!"));
         setFixedSize(500, 30);

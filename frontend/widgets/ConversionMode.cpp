@@ -316,7 +316,7 @@ void ConversionModeState::_toggleKoristiKalvex(bool value)
     MyFileList withDefaults = kalvexCsvFiles(true);
     MyFileList unset = kalvexCsvFiles(false);
     m_mode->useKalvexCsv = value;
-    if (value) previousYearOptionalFiles = std::move(withDefaults);
+    previousYearOptionalFiles = value ? std::move(withDefaults) : std::move(unset);
     build();
 }
 

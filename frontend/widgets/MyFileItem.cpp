@@ -66,7 +66,7 @@ MyFileItem::MyFileItem(MyFileRef file, std::shared_ptr<Files> files, QWidget* pa
 
 QColor MyFileItem::borderColor() const
 {
-    return theme::lightBlue;
+    return m_file->isSet() ? theme::lightGreen : theme::lightBlue;
 }
 
 void MyFileItem::build()
