@@ -3,7 +3,6 @@
 #include "MyHomePage.h"
 #include "Theme.h"
 
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace vetrano {

@@ -83,6 +83,7 @@ QWidget* labelled(const QString& text, QWidget* control, QWidget* parent)
     label->setFont(theme::font(15));
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::text.name()));
     label->setWordWrap(true);
+    control->setAccessibleName(text.trimmed());
     layout->addWidget(label, 0);
     layout->addWidget(control, 0, Qt::AlignVCenter);
     layout->addStretch(1);

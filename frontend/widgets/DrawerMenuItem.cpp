@@ -33,6 +33,11 @@ void DrawerMenuItem::paintEvent(QPaintEvent*)
         painter.setBrush(QColor(255, 255, 255, isDown() ? 60 : 30));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
     }
+    if (hasFocus()) {
+        painter.setPen(QPen(QColor(255, 255, 255, 170), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    }
     const qreal middle = height() / 2.0;
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);

@@ -78,6 +78,8 @@ void MyFileItem::build()
     m_pathLine->setText(shortPathForm(m_file->path));
     m_chooseButton->setLook(set ? CircleIconButton::Icon::Check : CircleIconButton::Icon::Add, border);
     m_chooseButton->setToolTip(set ? *m_file->path : QStringLiteral("Odaberi"));
+    m_chooseButton->setAccessibleName(QStringLiteral("Odaberi: ") + m_file->label);
+    m_clearButton->setAccessibleName(QStringLiteral("Očisti: ") + m_file->label);
     m_clearButton->setVisible(set);
     m_chooseButton->raise();
     m_clearButton->raise();
