@@ -2,6 +2,7 @@
 
 #include "Theme.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 
 namespace vetrano {
@@ -12,6 +13,7 @@ DrawerMenuItem::DrawerMenuItem(const QString& title_, int index_, std::function<
     setText(title);
     setFont(theme::font(14));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_onSelected)
@@ -33,7 +35,7 @@ void DrawerMenuItem::paintEvent(QPaintEvent*)
         painter.setBrush(QColor(255, 255, 255, isDown() ? 60 : 30));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
     }
-    if (hasFocus()) {
+    if (m_keyboardFocus) {
         painter.setPen(QPen(QColor(255, 255, 255, 170), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
@@ -60,6 +62,20 @@ void DrawerMenuItem::leaveEvent(QEvent* event)
     m_hovered = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void DrawerMenuItem::focusInEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void DrawerMenuItem::focusOutEvent(QFocusEvent* event)
+{
+    m_keyboardFocus = false;
+    update();
+    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace vetrano

@@ -23,10 +23,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     std::function<void(int)> m_onSelected;
     bool m_hovered = false;
+    // Only focus reached with the keyboard is drawn; focus that a window hands
+    // its first entry would look like a mark of the selected page.
+    bool m_keyboardFocus = false;
 };
 
 } // namespace vetrano
