@@ -1,0 +1,68 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vetrano::office {
+
+// Who holds the automation object while a mode converts.
+enum class ExcelInstance {
+    // Each operation obtains its own and quits it at its end.
+    PerOperation,
+    // xlsTOxlsx obtains one for every form and keeps it; xlsxTOxls uses the
+    // one obtained last; the mode quits its own after the list.
+    ObtainedPerForm,
+    // The mode obtains one for the whole list and hands it to the bridge.
+    SharedByMode,
+};
+
+// Where a mode's -o points: a workbook path, or a folder for a list of forms.
+enum class OutputKind { File, Folder };
+
+struct PrintArea {
+    std::string sheet;
+    std::string range;
+};
+
+// Everything in which one mode's bridge differs from another's: its row of the
+// tables of working files, messages and final save. In the message patterns
+// "{}" stands for the failure's description.
+struct BridgeProfile {
+    std::vector<std::string> workingCopies;  // one per input workbook, in order
+    std::string workingResult;
+    // The output value that stands for "no -o" (single-file modes).
+    std::string defaultOutput;
+    OutputKind output = OutputKind::File;
+    ExcelInstance instance = ExcelInstance::PerOperation;
+    // Own-instance modes set excelima as soon as the application is obtained.
+    bool setsExcelima = true;
+    std::string excelErrorToXlsx = "Nema Excel aplikacije";
+    std::string excelErrorToXls = "Nema Excel aplikacije";
+    // The failure's description as a line of its own before the Excel error line.
+    bool describesExcelFailure = false;
+    // The folder of the input as a line before each LibreOffice conversion to .xlsx.
+    bool printsInputFolder = false;
+    // One error line for a LibreOffice that cannot start in the conversion to
+    // .xlsx; empty for the usual description line and "Nema Libre Calc aplikacije".
+    std::string libreErrorToXlsx;
+    std::optional<PrintArea> printArea;
+    // Only a file-system failure sends the result to the _converted name.
+    bool convertedOnlyOnFileSystemFailure = false;
+    // False: the result always goes to the output, which has a default.
+    bool replacesInput = true;
+    // The LibreOffice fallback to .xls converts the working result by its
+    // absolute path into the folder of the output (-outdir), and working
+    // copies made by LibreOffice are named with the current directory's prefix.
+    bool libreConvertsIntoOutputFolder = false;
+
+    static BridgeProfile popuniCijeliGFI();
+    static BridgeProfile popuniCijeliGFIUzPrethodno();
+    static BridgeProfile pretvorbaGFI();
+    static BridgeProfile pretvorbaGFIMultiple();
+    static BridgeProfile pretvorbaNP();
+    static BridgeProfile pretvorbaNPMultiple();
+    static BridgeProfile test();
+};
+
+}  // namespace vetrano::office

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/Output.h"
+#include "office/BridgeProfile.h"
+#include "office/FileSystem.h"
+#include "office/LibreOfficeRunner.h"
+#include "office/OfficeApplication.h"
+
+namespace vetrano::office {
+
+// No .xls came out of the conversion: neither the office application nor
+// LibreOffice wrote the file that was to be delivered.
+class MissingResultError : public std::runtime_error {
+public:
+    explicit MissingResultError(std::string path);
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Who wrote the final .xls.
+enum class ResultWriter { Automation, LibreOffice };
+
+struct XlsResult {
+    ResultWriter writer = ResultWriter::Automation;
+    std::string path;  // where the result lies now
+    bool underConvertedName = false;
+};
+
+// The _converted name of an input: its path without the extension, then
+// "_converted.xls"; the folder part stays whole, dots included.
+std::string convertedName(const std::string& input);
+
+// Turns a mode's .xls workbooks into .xlsx working copies and its working
+// result back into the final .xls, through the office application, or
+// LibreOffice's command line when that fails, and puts the result where it
+// belongs. One object per mode object; the profile is the mode's row.
+class FormatBridge {
+public:
+    FormatBridge(OfficeApplication& office, LibreOfficeRunner& libreOffice, FileSystem& files, Output& out,
+                 BridgeProfile profile);
+    ~FormatBridge();
+
+    const BridgeProfile& profile() const { return profile_; }
+
+    // Makes the working copies of the inputs, given in the order of the
+    // profile's working copies, and returns the names they got: the defaults,
+    // or the LibreOffice names when the office application failed. A copy that
+    // could not be made is simply missing; the mode notices when it opens it.
+    const std::vector<std::string>& xlsTOxlsx(const std::vector<std::string>& inputs);
+
+    // Turns the working result into the final .xls and delivers it. `input` is
+    // the workbook the result belongs to (the one it replaces when there is no
+    // output); `output` is the value of -o, none when it was not given.
+    // Throws MissingResultError when no result came out, FileSystemError when
+    // it could not be put at its destination (or under the _converted name).
+    XlsResult xlsxTOxls(const std::string& input, const std::optional<std::string>& output);
+
+    // The working-copy names in use now, and the working result.
+    const std::vector<std::string>& workingCopies() const { return workingCopies_; }
+    const std::string& workingResult() const { return profile_.workingResult; }
+
+    // True once the office application has been obtained for the inputs (own-
+    // instance modes); the list modes set it themselves.
+    bool excelima() const { return excelima_; }
+    void setExcelima(bool value) { excelima_ = value; }
+
+    // The list mode that obtains one application for the whole list hands it
+    // over here; the bridge neither obtains nor quits it.
+    void shareAutomation(OfficeAutomation* automation) { shared_ = automation; }
+
+private:
+    OfficeAutomation& automationForInputs(std::unique_ptr<OfficeAutomation>& own);
+    OfficeAutomation& automationForResult(std::unique_ptr<OfficeAutomation>& own);
+    void endOwn(std::unique_ptr<OfficeAutomation>& own, bool orderly);
+    void libreToXlsx(const std::vector<std::string>& inputs);
+    std::string libreToXls(const std::optional<std::string>& output);
+    void reportLibreStartFailure(const StartError& failure, const std::string& singleLinePattern);
+    void removeStale(const std::string& path, const std::vector<std::string>& keep);
+    XlsResult deliver(const std::string& result, ResultWriter writer, const std::string& input,
+                      const std::optional<std::string>& output);
+
+    OfficeApplication& office_;
+    LibreOfficeRunner& libreOffice_;
+    FileSystem& files_;
+    Output& out_;
+    BridgeProfile profile_;
+    std::vector<std::string> workingCopies_;
+    bool excelima_ = false;
+    OfficeAutomation* shared_ = nullptr;
+    std::unique_ptr<OfficeAutomation> lastObtained_;
+};
+
+}  // namespace vetrano::office

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vetrano::office {
+
+// The program could not be started at all (missing, not executable).
+class StartError : public std::runtime_error {
+public:
+    StartError(std::string program, const std::string& reason);
+    const std::string& program() const { return program_; }
+
+private:
+    std::string program_;
+};
+
+struct ProcessSpec {
+    std::string program;              // started as is, without a shell
+    std::vector<std::string> args;    // without the program itself
+    std::vector<std::string> dropEnvironment;  // variables the child must not inherit
+    std::string scratchFolder;        // removed with everything in it when the process is done
+};
+
+// A child process that can never outlive the converter: a small guardian
+// process starts it in a process group of its own, reaps everything it leaves,
+// kills the group and removes its scratch folder as soon as this object
+// finishes it or the converter ends in any way, a crash or SIGKILL included.
+// On SIGINT, SIGTERM and SIGHUP the group is killed at once as well.
+class GuardedProcess {
+public:
+    // Throws StartError when the program cannot be executed.
+    explicit GuardedProcess(const ProcessSpec& spec);
+    GuardedProcess(const GuardedProcess&) = delete;
+    GuardedProcess& operator=(const GuardedProcess&) = delete;
+    ~GuardedProcess();
+
+    int pid() const { return pid_; }
+
+    // Waits until the process has ended; its wait status, or none on timeout.
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout);
+    bool hasExited();
+    // Kills the whole process group now.
+    void kill();
+    // Kills what is left, lets the guardian reap it and remove the scratch
+    // folder, and waits for that (bounded). Safe to call more than once.
+    void finish();
+
+private:
+    void readStatus(int timeoutMs);
+
+    int pid_ = -1;
+    int guardian_ = -1;
+    int control_ = -1;  // closing it tells the guardian to clean up
+    int status_ = -1;   // the guardian reports the child's end here
+    std::optional<int> exitStatus_;
+    bool finished_ = false;
+};
+
+}  // namespace vetrano::office

@@ -1,0 +1,84 @@
+#include "office/LibreOfficeProfile.h"
+
+#include <stdlib.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace vetrano::office {
+
+std::string libreOfficeVersion(const std::string& program) {
+    std::error_code ec;
+    const fs::path resolved = fs::canonical(program, ec);
+    if (ec) return {};
+    std::ifstream rc(resolved.parent_path() / "bootstraprc");
+    std::string line;
+    const std::string key = "ProductKey=";
+    while (std::getline(rc, line)) {
+        if (line.rfind(key, 0) != 0) continue;
+        // "ProductKey=LibreOffice 7.4": the version is the last word.
+        const auto space = line.find_last_of(' ');
+        if (space == std::string::npos) return {};
+        std::string version = line.substr(space + 1);
+        while (!version.empty() && (version.back() == '\r' || version.back() == ' ')) version.pop_back();
+        return version;
+    }
+    return {};
+}
+
+std::string fileUrl(const std::string& absolutePath) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : absolutePath) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    return url;
+}
+
+std::string makeSeededProfile(const std::string& version) {
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string pattern = (base / "vetrano-office-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create a LibreOffice profile folder in " + base.string() + ": " +
+                                 std::strerror(errno));
+    const fs::path folder = pattern;
+    fs::create_directories(folder / "user", ec);
+    std::ofstream xcu(folder / "user" / "registrymodifications.xcu");
+    xcu << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+           "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
+    if (!version.empty()) {
+        xcu << "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" "
+               "oor:op=\"fuse\"><value>"
+            << version << "</value></prop></item>\n";
+    }
+    // 0 = always: a working copy whose cells we changed must show fresh totals.
+    xcu << "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop oor:name=\"OOXMLRecalcMode\" "
+           "oor:op=\"fuse\"><value>0</value></prop></item>\n"
+           "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop oor:name=\"ODFRecalcMode\" "
+           "oor:op=\"fuse\"><value>0</value></prop></item>\n"
+           "</oor:items>\n";
+    xcu.close();
+    if (!xcu) {
+        fs::remove_all(folder, ec);
+        throw std::runtime_error("cannot write the LibreOffice profile in " + folder.string());
+    }
+    return folder.string();
+}
+
+}  // namespace vetrano::office

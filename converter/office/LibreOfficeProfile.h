@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace vetrano::office {
+
+// The version a LibreOffice installation reports as "major.minor" (7.4), read
+// from the bootstraprc beside the program; empty when it cannot be told.
+std::string libreOfficeVersion(const std::string& program);
+
+// A fresh, private LibreOffice user profile in a new temporary folder, seeded
+// so that headless starts skip the first-start graphics tests (the version is
+// recorded as already set up) and .xlsx formulas are recalculated on load.
+// Throws std::runtime_error when the folder cannot be made.
+std::string makeSeededProfile(const std::string& version);
+
+// The file URL of a local path, as LibreOffice's -env: options take it.
+std::string fileUrl(const std::string& absolutePath);
+
+}  // namespace vetrano::office
