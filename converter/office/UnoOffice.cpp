@@ -88,10 +88,10 @@ Reference<css::uno::XComponentContext> localContext() {
     if (!context.is()) {
         const std::string fundamental =
             std::string("vnd.sun.star.pathname:") + VETRANO_LIBREOFFICE_PROGRAM_DIR + "/fundamentalrc";
-        // Parts of UNO read this variable, not only the bootstrap call; without
-        // it creating the desktop fails. The children are spared it.
+        // UNO finds its own installation through this variable; without it
+        // creating the desktop fails. The children are spared it.
         ::setenv("URE_BOOTSTRAP", fundamental.c_str(), 0);
-        context = cppu::defaultBootstrap_InitialComponentContext(toUno(fundamental));
+        context = cppu::defaultBootstrap_InitialComponentContext();
     }
     return context;
 }
@@ -205,7 +205,12 @@ struct UnoOffice::State {
             throw;
         }
 
-        const auto local = localContext();
+        Reference<css::uno::XComponentContext> local;
+        try {
+            local = localContext();
+        } catch (const css::uno::Exception& e) {
+            throw OfficeError(Operation::Obtain, {}, "UNO cannot start: " + fromUno(e.Message));
+        }
         const auto deadline = std::chrono::steady_clock::now() + options.startTimeout;
         const OUString url = toUno("uno:pipe,name=" + connection + ";urp;StarOffice.ComponentContext");
         // The pipe of a dead instance may stay, so readiness is told only by

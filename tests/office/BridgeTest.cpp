@@ -1,0 +1,468 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "TestSupport.h"
+#include "cli/Output.h"
+#include "office/FakeOffice.h"
+#include "office/FormatBridge.h"
+
+namespace vetrano::office {
+namespace {
+
+using testing::CurrentDirectory;
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+namespace fs = std::filesystem;
+
+const std::string kExcelAbsent = "GREŠKA Nema Excel aplikacije";
+const std::string kLibreAbsent = "GREŠKA Nema Libre Calc aplikacije";
+const std::string kNotReplaceable =
+    "GREŠKA Nije moguca izmjena ulazne datoteke, rezultat se sprema sa dodatkom 'converted'";
+
+// One mode's bridge in a working directory of its own, with the client's
+// forms in a folder beside it.
+struct Rig {
+    explicit Rig(BridgeProfile p) : profile(std::move(p)) {
+        fs::create_directories(root.path() / "work");
+        fs::create_directories(root.path() / "client.d.o.o");
+        here.emplace(root.path() / "work");
+        bridge.emplace(office, libre, files, out, profile);
+    }
+    std::string form(const std::string& name, const std::string& content) {
+        const std::string path = root / ("client.d.o.o/" + name);
+        writeFile(path, content);
+        return path;
+    }
+    std::string work(const std::string& name) const { return (root.path() / "work" / name).string(); }
+    std::string folder() const { return (root.path() / "client.d.o.o").string(); }
+
+    BridgeProfile profile;
+    TempDir root;
+    std::optional<CurrentDirectory> here;
+    FakeOffice office;
+    FakeLibreOffice libre;
+    FaultyFileSystem files;
+    RecordingOutput out;
+    std::optional<FormatBridge> bridge;
+};
+
+struct Row {
+    const char* name;
+    BridgeProfile (*profile)();
+    std::vector<std::string> excelAbsentToXlsx;  // lines for an input in folder F; "{F}" and "{D}" are filled in
+    std::string excelAbsentToXls;                // "{D}" is the description
+    bool libreSingleLineToXlsx;
+};
+
+std::string expand(std::string text, const std::string& folder, const std::string& description) {
+    for (auto [key, value] : {std::pair<std::string, std::string>{"{F}", folder}, {"{D}", description}}) {
+        const auto at = text.find(key);
+        if (at != std::string::npos) text.replace(at, key.size(), value);
+    }
+    return text;
+}
+
+const std::string kObtainFailure = "start: simulated failure";
+
+const Row kRows[] = {
+    {"popuni", &BridgeProfile::popuniCijeliGFI, {kExcelAbsent, "{F}"}, kExcelAbsent, false},
+    {"popuniUzPrethodno", &BridgeProfile::popuniCijeliGFIUzPrethodno, {kExcelAbsent, "{F}"}, kExcelAbsent, false},
+    {"pretvoriGFI", &BridgeProfile::pretvorbaGFI, {"{D}", kExcelAbsent}, "{D}\n" + kExcelAbsent, false},
+    {"pretvoriGFIMultiple", &BridgeProfile::pretvorbaGFIMultiple, {kExcelAbsent}, kExcelAbsent, false},
+    {"pretvoriNP", &BridgeProfile::pretvorbaNP, {"GREŠKA Nema Excel aplikacije: {D}"},
+     "GREŠKA Nema Excel aplikacije {D}", true},
+    {"pretvoriNPMultiple", &BridgeProfile::pretvorbaNPMultiple, {"GREŠKA Nema Excel aplikacije {D}"},
+     "GREŠKA Nema Excel aplikacije {D}", false},
+    {"test", &BridgeProfile::test, {kExcelAbsent, "{F}"}, kExcelAbsent, false},
+};
+
+class EveryMode : public ::testing::TestWithParam<Row> {};
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const auto end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) return lines;
+        start = end + 1;
+    }
+}
+
+// The mode's inputs, one per working copy of its row.
+std::vector<std::string> inputsFor(Rig& rig) {
+    std::vector<std::string> inputs;
+    for (std::size_t i = 0; i < rig.profile.workingCopies.size(); ++i)
+        inputs.push_back(rig.form("GFI.2021-" + std::to_string(i) + ".xls", "form " + std::to_string(i)));
+    return inputs;
+}
+
+// For the list mode that shares one application, the mode obtains it.
+std::unique_ptr<OfficeAutomation> shareIfListMode(Rig& rig) {
+    if (rig.profile.instance != ExcelInstance::SharedByMode) return nullptr;
+    try {
+        auto automation = rig.office.obtain();
+        rig.bridge->shareAutomation(automation.get());
+        return automation;
+    } catch (const OfficeError&) {
+        rig.bridge->shareAutomation(nullptr);
+        return nullptr;
+    }
+}
+
+TEST_P(EveryMode, ExcelPresentMakesTheWorkingCopiesUnderTheirFixedNames) {
+    Rig rig(GetParam().profile());
+    const auto inputs = inputsFor(rig);
+    auto shared = shareIfListMode(rig);
+    const auto names = rig.bridge->xlsTOxlsx(inputs);
+
+    EXPECT_EQ(names, rig.profile.workingCopies);
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        EXPECT_EQ(readFile(rig.work(names[i])), "xlsx from " + inputs[i] + ": form " + std::to_string(i));
+    EXPECT_TRUE(rig.out.lines.empty());
+    EXPECT_TRUE(rig.libre.runs.empty());
+    EXPECT_EQ(rig.office.openWorkbooks, 0);
+    EXPECT_EQ(rig.bridge->excelima(), rig.profile.setsExcelima);
+    const bool quits = rig.profile.instance == ExcelInstance::PerOperation;
+    EXPECT_EQ(std::count(rig.office.calls.begin(), rig.office.calls.end(), "quit"), quits ? 1 : 0);
+    EXPECT_EQ(std::count(rig.office.calls.begin(), rig.office.calls.end(), "obtain"), 1);
+    EXPECT_EQ(rig.office.calls[1], "DisplayAlerts false");
+}
+
+TEST_P(EveryMode, ExcelAbsentConvertsEveryInputThroughLibreOffice) {
+    Rig rig(GetParam().profile());
+    rig.office.failAt(Operation::Obtain);
+    const auto inputs = inputsFor(rig);
+    const auto names = rig.bridge->xlsTOxlsx(inputs);
+
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const std::string plain = "GFI.2021-" + std::to_string(i) + ".xlsx";
+        EXPECT_EQ(names[i], rig.profile.libreConvertsIntoOutputFolder ? "./" + plain : plain);
+        EXPECT_EQ(readFile(rig.work(plain)), "libre xlsx from " + inputs[i] + ": form " + std::to_string(i));
+        EXPECT_EQ(rig.libre.runs[i], "xlsx " + inputs[i]);
+        const auto& pattern = GetParam().excelAbsentToXlsx;
+        for (std::size_t k = 0; k < pattern.size(); ++k) {
+            const bool perInput = pattern[k] == "{F}";
+            if (perInput || i == 0) expected.push_back(expand(pattern[k], rig.folder(), kObtainFailure));
+        }
+    }
+    if (rig.profile.instance == ExcelInstance::SharedByMode) {
+        // Nothing was handed over, so the description says so.
+        ASSERT_FALSE(rig.out.lines.empty());
+        EXPECT_EQ(rig.out.lines[0], "GREŠKA Nema Excel aplikacije start: the list's application was not obtained");
+    } else {
+        EXPECT_EQ(rig.out.lines, expected);
+    }
+    EXPECT_FALSE(rig.bridge->excelima());
+}
+
+TEST_P(EveryMode, NeitherExcelNorLibreOfficeLeavesNoCopyAndSaysSo) {
+    Rig rig(GetParam().profile());
+    rig.office.failAt(Operation::Obtain);
+    rig.libre.missing = true;
+    const auto inputs = inputsFor(rig);
+    auto shared = shareIfListMode(rig);
+    const auto names = rig.bridge->xlsTOxlsx(inputs);
+
+    const std::string description = "/nowhere/soffice: No such file or directory";
+    int libreLines = 0;
+    for (std::size_t i = 0; i + 1 < rig.out.lines.size(); ++i) {
+        if (GetParam().libreSingleLineToXlsx) {
+            libreLines += rig.out.lines[i + 1] == "GREŠKA Nema Libre Calc aplikacije: " + description;
+        } else {
+            libreLines += rig.out.lines[i] == description && rig.out.lines[i + 1] == kLibreAbsent;
+        }
+    }
+    EXPECT_EQ(libreLines, static_cast<int>(inputs.size()));
+    for (const auto& name : names) EXPECT_FALSE(fs::exists(rig.work(name))) << name;
+}
+
+TEST_P(EveryMode, ExcelFailingOnTheSecondWorkbookRedoesEveryInputWithLibreOffice) {
+    Rig rig(GetParam().profile());
+    if (rig.profile.workingCopies.size() < 2) GTEST_SKIP() << "one input only";
+    rig.office.failAt(Operation::Open, 2);
+    const auto inputs = inputsFor(rig);
+    auto shared = shareIfListMode(rig);
+    const auto names = rig.bridge->xlsTOxlsx(inputs);
+
+    ASSERT_EQ(rig.libre.runs.size(), 2u);
+    EXPECT_EQ(names[0], "GFI.2021-0.xlsx");
+    EXPECT_EQ(names[1], "GFI.2021-1.xlsx");
+    EXPECT_EQ(rig.office.openWorkbooks, 0);
+    EXPECT_EQ(rig.office.liveAutomations, shared ? 1 : (rig.profile.instance == ExcelInstance::ObtainedPerForm ? 1 : 0));
+}
+
+TEST_P(EveryMode, ExcelPresentDeliversTheFinalWorkbook) {
+    Rig rig(GetParam().profile());
+    const auto inputs = inputsFor(rig);
+    auto shared = shareIfListMode(rig);
+    rig.bridge->xlsTOxlsx(inputs);
+    writeFile(rig.work(rig.profile.workingResult), "result");
+    const XlsResult result = rig.bridge->xlsxTOxls(inputs[0], std::nullopt);
+
+    EXPECT_EQ(result.writer, ResultWriter::Automation);
+    const std::string content = "xls from " + rig.work(rig.profile.workingResult) + ": result";
+    if (rig.profile.replacesInput) {
+        EXPECT_EQ(result.path, inputs[0]);
+        EXPECT_EQ(readFile(inputs[0]), content);
+    } else {
+        EXPECT_EQ(result.path, "transferGFIoutput.xls");
+        EXPECT_EQ(readFile(rig.work("transferGFIoutput.xls")), content);
+        EXPECT_EQ(readFile(inputs[0]), "form 0");
+    }
+    EXPECT_FALSE(result.underConvertedName);
+    EXPECT_TRUE(rig.out.lines.empty());
+    const bool setsPrintArea = std::find(rig.office.calls.begin(), rig.office.calls.end(),
+                                         "PrintArea RefStr $A$10:$N$78") != rig.office.calls.end();
+    EXPECT_EQ(setsPrintArea, std::string(GetParam().name) == "pretvoriGFI");
+    // Nothing is left in the working directory but the working files.
+    if (rig.profile.replacesInput) {
+        for (const auto& entry : fs::directory_iterator(rig.root.path() / "work"))
+            EXPECT_NE(entry.path().extension(), ".xls") << entry.path();
+    }
+}
+
+TEST_P(EveryMode, ExcelFailingOnTheOutputStillDeliversLibreOfficesResult) {
+    Rig rig(GetParam().profile());
+    const std::string finalXls = fs::path(rig.profile.workingResult).replace_extension(".xls").string();
+    rig.office.failAt(Operation::SaveAs, 0, "/" + finalXls);
+    const auto inputs = inputsFor(rig);
+    auto shared = shareIfListMode(rig);
+    rig.bridge->xlsTOxlsx(inputs);
+    rig.office.calls.clear();
+    writeFile(rig.work(rig.profile.workingResult), "result");
+    rig.out.lines.clear();
+
+    const std::string output = rig.root / "out/final.xls";
+    fs::create_directories(rig.root.path() / "out");
+    const bool folderOutput = rig.profile.output == OutputKind::Folder;
+    const XlsResult result =
+        rig.bridge->xlsxTOxls(inputs[0], folderOutput ? rig.root / "out" : output);
+
+    EXPECT_EQ(result.writer, ResultWriter::LibreOffice);
+    const std::string delivered = folderOutput ? rig.root / "out/GFI.2021-0.xls" : output;
+    EXPECT_EQ(result.path, delivered);
+    EXPECT_NE(readFile(delivered).find("libre xls from"), std::string::npos);
+    EXPECT_EQ(readFile(inputs[0]), "form 0");
+    const std::string description = "SaveAs " + rig.work(finalXls) + ": simulated failure";
+    const auto expected = splitLines(expand(GetParam().excelAbsentToXls, "", description));
+    EXPECT_EQ(rig.out.lines, expected);
+    EXPECT_EQ(std::count(rig.office.calls.begin(), rig.office.calls.end(), "close"), 0);
+}
+
+TEST_P(EveryMode, LibreOfficeAbsentOnTheOutputLeavesTheInputAlone) {
+    Rig rig(GetParam().profile());
+    rig.office.failAt(Operation::Obtain);
+    rig.libre.missing = true;
+    const auto inputs = inputsFor(rig);
+    writeFile(rig.work(rig.profile.workingResult), "result");
+    const std::string output = rig.root / "final.xls";
+    EXPECT_THROW(rig.bridge->xlsxTOxls(inputs[0], rig.profile.output == OutputKind::Folder
+                                                      ? std::optional<std::string>{}
+                                                      : std::optional<std::string>{output}),
+                 MissingResultError);
+    EXPECT_EQ(rig.out.lines.back(), kLibreAbsent);
+    EXPECT_EQ(readFile(inputs[0]), "form 0");
+    EXPECT_FALSE(fs::exists(output));
+}
+
+TEST_P(EveryMode, AnUnreplaceableInputKeepsItsBytesAndTheResultTakesTheConvertedName) {
+    Rig rig(GetParam().profile());
+    if (!rig.profile.replacesInput) GTEST_SKIP() << "never replaces its input";
+    for (const bool excel : {true, false}) {
+        SCOPED_TRACE(excel ? "Excel" : "LibreOffice");
+        if (!excel) rig.office.failAt(Operation::Obtain);
+        const auto inputs = inputsFor(rig);
+        auto shared = shareIfListMode(rig);
+        rig.bridge->xlsTOxlsx(inputs);
+        writeFile(rig.work(rig.profile.workingResult), "result");
+        rig.files.refuseReplacing = {inputs[0]};
+        rig.out.lines.clear();
+
+        const XlsResult result = rig.bridge->xlsxTOxls(inputs[0], std::nullopt);
+
+        EXPECT_EQ(readFile(inputs[0]), "form 0");
+        EXPECT_TRUE(result.underConvertedName);
+        EXPECT_EQ(result.path, rig.folder() + "/GFI.2021-0_converted.xls");
+        EXPECT_NE(readFile(result.path).find("xls from"), std::string::npos);
+        ASSERT_FALSE(rig.out.lines.empty());
+        EXPECT_EQ(rig.out.lines.back(), kNotReplaceable);
+        fs::remove(result.path);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bridge, EveryMode, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Bridge, TheDefaultOutputNameGivenAsOutputReplacesTheInput) {
+    Rig rig(BridgeProfile::pretvorbaGFI());
+    const std::string input = rig.form("GFI.xls", "old");
+    rig.bridge->xlsTOxlsx({input, rig.form("blank.xls", "blank")});
+    writeFile(rig.work("transferGFIoutputxlsx.xlsx"), "result");
+    const XlsResult result = rig.bridge->xlsxTOxls(input, std::string("transferGFIoutput.xls"));
+    EXPECT_EQ(result.path, input);
+    EXPECT_NE(readFile(input).find("result"), std::string::npos);
+    EXPECT_FALSE(fs::exists(rig.work("transferGFIoutput.xls")));
+}
+
+TEST(Bridge, DeliveryReplacesAFileAlreadyAtTheOutput) {
+    for (const bool excel : {true, false}) {
+        Rig rig(BridgeProfile::popuniCijeliGFI());
+        if (!excel) rig.office.failAt(Operation::Obtain);
+        const std::string input = rig.form("blank.xls", "blank");
+        const std::string output = rig.form("result.xls", "last year's result");
+        writeFile(rig.work("popuniGFIoutputxlsx.xlsx"), "filled");
+        rig.bridge->xlsxTOxls(input, output);
+        EXPECT_NE(readFile(output).find("filled"), std::string::npos) << excel;
+        EXPECT_EQ(readFile(input), "blank");
+    }
+}
+
+TEST(Bridge, ListModesDeliverIntoTheOutputFolderUnderTheInputsName) {
+    Rig rig(BridgeProfile::pretvorbaGFIMultiple());
+    const std::string input = rig.form("Firma.xls", "old");
+    fs::create_directories(rig.root.path() / "results");
+    rig.bridge->xlsTOxlsx({input, rig.form("blank.xls", "blank")});
+    writeFile(rig.work("transferGFIoutputxlsx.xlsx"), "result");
+    const XlsResult result = rig.bridge->xlsxTOxls(input, rig.root / "results");
+    EXPECT_EQ(result.path, rig.root / "results/Firma.xls");
+    EXPECT_NE(readFile(result.path).find("result"), std::string::npos);
+    EXPECT_EQ(readFile(input), "old");
+}
+
+TEST(Bridge, AMissingOutputFolderFailsTheSaveAndKeepsTheResultForTheUser) {
+    Rig rig(BridgeProfile::pretvorbaGFIMultiple());
+    const std::string input = rig.form("Firma.xls", "old");
+    rig.bridge->xlsTOxlsx({input, rig.form("blank.xls", "blank")});
+    writeFile(rig.work("transferGFIoutputxlsx.xlsx"), "result");
+    EXPECT_THROW(rig.bridge->xlsxTOxls(input, rig.root / "no such folder"), FileSystemError);
+    EXPECT_EQ(readFile(input), "old");
+}
+
+TEST(Bridge, TheNonProfitModesSendOnlyFileSystemFailuresToTheConvertedName) {
+    struct Case {
+        BridgeProfile (*profile)();
+        bool propagates;
+    };
+    for (const Case& c : {Case{&BridgeProfile::pretvorbaGFI, false}, Case{&BridgeProfile::pretvorbaNP, true}}) {
+        Rig rig(c.profile());
+        const std::string input = rig.form("GFI.xls", "old");
+        rig.bridge->xlsTOxlsx({input, rig.form("blank.xls", "blank")});
+        writeFile(rig.work(rig.profile.workingResult), "result");
+        rig.files.refuseReplacing = {input};
+        rig.files.failsOutsideFileSystem = true;
+        if (c.propagates) {
+            EXPECT_THROW(rig.bridge->xlsxTOxls(input, std::nullopt), std::runtime_error);
+            EXPECT_FALSE(fs::exists(convertedName(input)));
+        } else {
+            EXPECT_TRUE(rig.bridge->xlsxTOxls(input, std::nullopt).underConvertedName);
+        }
+        EXPECT_EQ(readFile(input), "old");
+    }
+}
+
+TEST(Bridge, AResultLeftByAnEarlierRunIsNeverDelivered) {
+    Rig rig(BridgeProfile::pretvorbaGFI());
+    rig.office.failAt(Operation::Obtain);
+    rig.libre.failsSilently = true;
+    const std::string input = rig.form("GFI.xls", "this client's form");
+    writeFile(rig.work("transferGFIoutputxlsx.xls"), "another client's result");
+    writeFile(rig.work("GFI.xlsx"), "another client's copy");
+    writeFile(rig.work("transferGFIoutputxlsx.xlsx"), "result");
+
+    rig.bridge->xlsTOxlsx({input, rig.form("blank.xls", "blank")});
+    EXPECT_FALSE(fs::exists(rig.work("GFI.xlsx")));
+    EXPECT_THROW(rig.bridge->xlsxTOxls(input, std::nullopt), MissingResultError);
+    EXPECT_EQ(readFile(input), "this client's form");
+}
+
+TEST(Bridge, TestModeConvertsIntoTheFolderOfItsOutputAndNeverReplacesItsInput) {
+    Rig rig(BridgeProfile::test());
+    rig.office.failAt(Operation::Obtain);
+    const std::string input = rig.form("GFI.xls", "form");
+    const auto names = rig.bridge->xlsTOxlsx({input});
+    EXPECT_EQ(names[0], "./GFI.xlsx");
+    writeFile(rig.work("transferGFIoutputX.xlsx"), "moved on");
+    fs::create_directories(rig.root.path() / "out");
+    const std::string output = rig.root / "out/GFI-2023.xls";
+
+    const XlsResult result = rig.bridge->xlsxTOxls(input, output);
+
+    EXPECT_EQ(rig.libre.runs.back(), "xls " + rig.work("transferGFIoutputX.xlsx") + " -outdir " + rig.root / "out");
+    EXPECT_EQ(result.path, output);
+    EXPECT_NE(readFile(output).find("moved on"), std::string::npos);
+    EXPECT_FALSE(fs::exists(rig.root / "out/transferGFIoutputX.xls"));
+    EXPECT_EQ(readFile(input), "form");
+}
+
+TEST(Bridge, TestModeWithoutOutputHasNoFolderForLibreOffice) {
+    Rig rig(BridgeProfile::test());
+    rig.office.failAt(Operation::Obtain);
+    const std::string input = rig.form("GFI.xls", "form");
+    writeFile(rig.work("transferGFIoutputX.xlsx"), "moved on");
+    EXPECT_THROW(rig.bridge->xlsxTOxls(input, std::nullopt), MissingResultError);
+    EXPECT_TRUE(rig.libre.runs.empty());
+    ASSERT_GE(rig.out.lines.size(), 2u);
+    EXPECT_EQ(rig.out.lines.back(), kLibreAbsent);
+    EXPECT_EQ(readFile(input), "form");
+}
+
+TEST(Bridge, OneApplicationPerFormServesBothDirectionsOfThatForm) {
+    Rig rig(BridgeProfile::pretvorbaGFIMultiple());
+    const std::string input = rig.form("A.xls", "a");
+    rig.bridge->xlsTOxlsx({input, rig.form("blank.xls", "blank")});
+    writeFile(rig.work("transferGFIoutputxlsx.xlsx"), "result");
+    rig.bridge->xlsxTOxls(input, std::nullopt);
+    EXPECT_EQ(std::count(rig.office.calls.begin(), rig.office.calls.end(), "obtain"), 1);
+    EXPECT_EQ(std::count(rig.office.calls.begin(), rig.office.calls.end(), "quit"), 0);
+
+    // A failed obtain for the inputs leaves nothing for the output either.
+    rig.office.failAt(Operation::Obtain);
+    rig.bridge->xlsTOxlsx({input, rig.form("blank.xls", "blank")});
+    rig.out.lines.clear();
+    rig.bridge->xlsxTOxls(input, std::nullopt);
+    EXPECT_EQ(rig.out.lines, std::vector<std::string>{kExcelAbsent});
+}
+
+TEST(Bridge, TheSharedApplicationIsNeverObtainedNorQuitByTheBridge) {
+    Rig rig(BridgeProfile::pretvorbaNPMultiple());
+    auto shared = rig.office.obtain();
+    rig.bridge->shareAutomation(shared.get());
+    const std::string input = rig.form("NP.xls", "np");
+    rig.bridge->xlsTOxlsx({input, rig.form("blank.xls", "blank")});
+    writeFile(rig.work("transferNPoutputxlsx.xlsx"), "result");
+    rig.bridge->xlsxTOxls(input, std::nullopt);
+    EXPECT_EQ(std::count(rig.office.calls.begin(), rig.office.calls.end(), "obtain"), 1);
+    EXPECT_EQ(std::count(rig.office.calls.begin(), rig.office.calls.end(), "quit"), 0);
+    EXPECT_EQ(rig.office.liveAutomations, 1);
+}
+
+TEST(Bridge, EveryPathHandedToTheApplicationIsAbsolute) {
+    Rig rig(BridgeProfile::pretvorbaGFI());
+    rig.form("GFI.xls", "old");
+    rig.form("blank.xls", "blank");
+    rig.bridge->xlsTOxlsx({"../client.d.o.o/GFI.xls", "../client.d.o.o/blank.xls"});
+    for (const auto& call : rig.office.calls) {
+        const auto space = call.find(' ');
+        if (call.rfind("open ", 0) == 0 || call.rfind("SaveAs ", 0) == 0) {
+            EXPECT_TRUE(fs::path(call.substr(space + 1, call.find(' ', space + 1) - space - 1)).is_absolute()) << call;
+        }
+    }
+    EXPECT_EQ(rig.office.calls[2], "open " + rig.folder() + "/GFI.xls");
+}
+
+TEST(ConvertedName, DropsOnlyTheExtensionOfTheFileName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/data/firma.doo/GFI.2021.xls", "/data/firma.doo/GFI.2021_converted.xls"},
+        {"GFI2021.xls", "GFI2021_converted.xls"},
+        {"firma.doo/GFI", "firma.doo/GFI_converted.xls"},
+        {"./a.b/c.XLS", "./a.b/c_converted.xls"},
+    };
+    for (const auto& [input, expected] : cases) EXPECT_EQ(convertedName(input), expected) << input;
+}
+
+}  // namespace
+}  // namespace vetrano::office

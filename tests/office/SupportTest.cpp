@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "TestSupport.h"
+#include "office/FileSystem.h"
+#include "office/GuardedProcess.h"
+#include "office/LibreOfficeRunner.h"
+#include "office/WorkingDirectoryLock.h"
+
+namespace vetrano::office {
+namespace {
+
+using testing::processesRunning;
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A sleep whose command line no other process has.
+std::string uniqueSleep() {
+    static std::mt19937 random{std::random_device{}()};
+    return "300." + std::to_string(100000 + random() % 800000);
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds bound = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return condition();
+}
+
+fs::path scratchIn(const TempDir& dir) {
+    const fs::path scratch = dir.path() / "scratch";
+    fs::create_directories(scratch / "user");
+    writeFile(scratch / "user" / "file", "x");
+    return scratch;
+}
+
+TEST(GuardedProcess, ReportsTheExitAndRemovesItsScratchFolder) {
+    TempDir dir;
+    const fs::path scratch = scratchIn(dir);
+    GuardedProcess process({"/bin/sh", {"-c", "exit 3"}, {}, scratch.string()});
+    const auto status = process.waitForExit(10s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 3);
+    process.finish();
+    EXPECT_FALSE(fs::exists(scratch));
+}
+
+TEST(GuardedProcess, AProgramThatCannotStartIsAStartErrorWithItsReason) {
+    TempDir dir;
+    const fs::path scratch = scratchIn(dir);
+    for (const std::string& program : {dir / "no-soffice", dir.str()}) {
+        try {
+            GuardedProcess process({program, {}, {}, scratch.string()});
+            ADD_FAILURE() << program << " started";
+        } catch (const StartError& e) {
+            EXPECT_EQ(e.program(), program);
+            EXPECT_NE(std::string(e.what()).find(program + ": "), std::string::npos);
+        }
+    }
+    EXPECT_FALSE(fs::exists(scratch));
+}
+
+TEST(GuardedProcess, KillEndsTheWholeGroupAndLeavesNoZombie) {
+    TempDir dir;
+    const std::string inner = uniqueSleep(), outer = uniqueSleep();
+    {
+        // The inner sleep is orphaned when the shell dies: the guardian must
+        // still reap it.
+        GuardedProcess process({"/bin/sh", {"-c", "sleep " + inner + " & sleep " + outer}, {}, {}});
+        ASSERT_TRUE(eventually([&] { return processesRunning("sleep " + inner) == 1; }));
+        EXPECT_FALSE(process.waitForExit(50ms));
+        process.kill();
+        EXPECT_TRUE(process.waitForExit(5s));
+    }
+    EXPECT_EQ(processesRunning("sleep " + inner), 0);
+    EXPECT_EQ(processesRunning("sleep " + outer), 0);
+}
+
+TEST(GuardedProcess, ChildDoesNotInheritEnvironmentItIsToldToDrop) {
+    TempDir dir;
+    ::setenv("VETRANO_DROPPED", "1", 1);
+    const std::string out = dir / "env";
+    GuardedProcess process({"/bin/sh", {"-c", "echo \"${VETRANO_DROPPED:-none} ${HOME:+home}\" > " + out}, {"VETRANO_DROPPED"}, {}});
+    ASSERT_TRUE(process.waitForExit(10s));
+    ::unsetenv("VETRANO_DROPPED");
+    EXPECT_EQ(readFile(out), "none home\n");
+}
+
+// The converter ended by a signal or SIGKILL: its LibreOffice and the profile
+// must still go.
+TEST(GuardedProcess, OutlivesNoConverterHoweverItEnds) {
+    for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        TempDir dir;
+        const fs::path scratch = scratchIn(dir);
+        const std::string sleep = uniqueSleep();
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t converter = fork();
+        if (converter == 0) {
+            try {
+                GuardedProcess process({"/bin/sleep", {sleep}, {}, scratch.string()});
+                char byte = 'r';
+                if (write(ready[1], &byte, 1) != 1) _exit(2);
+                process.waitForExit(60s);
+            } catch (...) {
+            }
+            _exit(1);
+        }
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        ASSERT_EQ(processesRunning("sleep " + sleep), 1);
+        kill(converter, signal);
+        int status = 0;
+        waitpid(converter, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_TRUE(eventually([&] { return processesRunning("sleep " + sleep) == 0; }));
+        EXPECT_TRUE(eventually([&] { return !fs::exists(scratch); }));
+    }
+}
+
+TEST(CommandLineLibreOffice, AMissingProgramIsTheOneFailureTheCallerSees) {
+    TempDir dir;
+    CommandLineLibreOffice runner({dir / "soffice", 5s});
+    try {
+        runner.convert(dir / "form.xls", FileFormat::Xlsx);
+        FAIL() << "no failure";
+    } catch (const StartError& e) {
+        EXPECT_EQ(std::string(e.what()), dir / "soffice" + ": No such file or directory");
+    }
+}
+
+TEST(CommandLineLibreOffice, ARunThatDoesNotEndIsKilled) {
+    TempDir dir;
+    const std::string program = dir / "slow-soffice";
+    const std::string sleep = uniqueSleep();
+    writeFile(program, "#!/bin/sh\nexec sleep " + sleep + "\n");
+    fs::permissions(program, fs::perms::owner_all);
+    CommandLineLibreOffice runner({program, 300ms});
+    const auto start = std::chrono::steady_clock::now();
+    runner.convert(dir / "form.xls", FileFormat::Xlsx);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(processesRunning("sleep " + sleep), 0);
+}
+
+TEST(CommandLineLibreOffice, PassesThePinnedFilterAndAPrivateSeededProfile) {
+    TempDir dir;
+    const std::string program = dir / "recording-soffice";
+    // Records its arguments and the profile it was given, one per line.
+    writeFile(program,
+              "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > " + dir / "args" +
+                  "\nprofile=$(echo \"$1\" | sed 's|^-env:UserInstallation=file://||')\n"
+                  "cat \"$profile/user/registrymodifications.xcu\" > " + dir / "xcu" + "\n");
+    fs::permissions(program, fs::perms::owner_all);
+    CommandLineLibreOffice runner({program, 10s});
+    runner.convert("form.xls", FileFormat::Xlsx);
+    const std::string args = readFile(dir / "args");
+    EXPECT_NE(args.find("\n--headless\n--norestore\n--nolockcheck\n--infilter=MS Excel 97\n--convert-to\nxlsx\nform.xls\n"),
+              std::string::npos)
+        << args;
+    const std::string xcu = readFile(dir / "xcu");
+    EXPECT_NE(xcu.find("OOXMLRecalcMode"), std::string::npos);
+    const std::string profile = args.substr(0, args.find('\n')).substr(std::string("-env:UserInstallation=file://").size());
+    EXPECT_FALSE(fs::exists(profile));
+
+    runner.convert("/abs/result.xlsx", FileFormat::Xls, std::string("/out dir"));
+    const std::string second = readFile(dir / "args");
+    EXPECT_NE(second.find("\n--convert-to\nxls\n/abs/result.xlsx\n-outdir\n/out dir\n"), std::string::npos) << second;
+    EXPECT_EQ(second.find("--infilter"), std::string::npos);
+    EXPECT_NE(second.substr(0, second.find('\n')), args.substr(0, args.find('\n')));
+}
+
+TEST(WorkingDirectoryLock, ASecondRunWaitsUntilTheFirstHasEnded) {
+    TempDir dir;
+    std::optional<WorkingDirectoryLock> first(std::in_place, dir.str());
+    EXPECT_FALSE(WorkingDirectoryLock::isFree(dir.str()));
+    std::atomic<bool> secondHasIt{false};
+    std::thread second([&] {
+        WorkingDirectoryLock lock(dir.str());
+        secondHasIt = true;
+    });
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(secondHasIt);
+    first.reset();
+    second.join();
+    EXPECT_TRUE(secondHasIt);
+    EXPECT_TRUE(WorkingDirectoryLock::isFree(dir.str()));
+}
+
+TEST(WorkingDirectoryLock, IsNotKeptByAChildThatOutlivesTheRun) {
+    TempDir dir;
+    std::optional<WorkingDirectoryLock> lock(std::in_place, dir.str());
+    GuardedProcess child({"/bin/sleep", {uniqueSleep()}, {}, {}});
+    lock.reset();
+    EXPECT_TRUE(WorkingDirectoryLock::isFree(dir.str()));
+}
+
+TEST(WorkingDirectoryLock, AnUnwritableDirectoryIsAClearError) {
+    try {
+        WorkingDirectoryLock lock("/proc");
+        FAIL() << "locked /proc";
+    } catch (const WorkingDirectoryError& e) {
+        EXPECT_EQ(e.directory(), "/proc");
+        EXPECT_EQ(std::string(e.what()).rfind("Radna mapa /proc nije dostupna za pisanje: ", 0), 0u) << e.what();
+    }
+}
+
+TEST(RealFileSystem, ReplaceIsOneStepAndKeepsTheTargetWhenItFails) {
+    TempDir dir;
+    RealFileSystem files;
+    writeFile(dir / "result.xls", "new");
+    writeFile(dir / "input.xls", "old");
+    files.replace(dir / "result.xls", dir / "input.xls");
+    EXPECT_EQ(readFile(dir / "input.xls"), "new");
+    EXPECT_FALSE(files.exists(dir / "result.xls"));
+
+    fs::create_directories(dir.path() / "folder");
+    writeFile(dir / "result.xls", "newer");
+    EXPECT_THROW(files.replace(dir / "result.xls", dir / "folder"), FileSystemError);
+    EXPECT_THROW(files.replace(dir / "missing.xls", dir / "input.xls"), FileSystemError);
+    EXPECT_EQ(readFile(dir / "input.xls"), "new");
+    EXPECT_EQ(readFile(dir / "result.xls"), "newer");
+}
+
+TEST(RealFileSystem, ReplaceCrossesFileSystems) {
+    // /dev/shm is a tmpfs of its own on Linux.
+    if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+    TempDir here;
+    const std::string source = "/dev/shm/vetrano-replace-" + std::to_string(::getpid());
+    writeFile(source, "across");
+    writeFile(here / "input.xls", "old");
+    RealFileSystem files;
+    files.replace(source, here / "input.xls");
+    EXPECT_EQ(readFile(here / "input.xls"), "across");
+    EXPECT_FALSE(fs::exists(source));
+    for (const auto& entry : fs::directory_iterator(here.path()))
+        EXPECT_EQ(entry.path().filename(), "input.xls");
+}
+
+}  // namespace
+}  // namespace vetrano::office
