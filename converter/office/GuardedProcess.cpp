@@ -18,9 +18,6 @@ extern char** environ;
 
 namespace vetrano::office {
 
-StartError::StartError(std::string program, const std::string& reason)
-    : std::runtime_error(program + ": " + reason), program_(std::move(program)) {}
-
 namespace {
 
 // Process groups to kill when the converter is interrupted. Plain atomics, so

@@ -25,6 +25,7 @@ struct ProcessSpec {
     std::string scratchFolder;        // removed with everything in it when the process is done
 };
 
+#ifndef _WIN32
 // A child process that can never outlive the converter: a small guardian
 // process starts it in a process group of its own, reaps everything it leaves,
 // kills the group and removes its scratch folder as soon as this object
@@ -59,5 +60,6 @@ private:
     std::optional<int> exitStatus_;
     bool finished_ = false;
 };
+#endif
 
 }  // namespace vetrano::office

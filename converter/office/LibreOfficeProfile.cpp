@@ -1,13 +1,12 @@
 #include "office/LibreOfficeProfile.h"
 
-#include <stdlib.h>
-
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
+
+#include "office/FileSystem.h"
 
 namespace fs = std::filesystem;
 
@@ -35,8 +34,15 @@ std::string libreOfficeVersion(const std::string& program) {
 std::string fileUrl(const std::string& absolutePath) {
     static const char* hex = "0123456789ABCDEF";
     std::string url = "file://";
-    for (unsigned char c : absolutePath) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+    std::string path = absolutePath;
+#ifdef _WIN32
+    // file:///C:/folder/file
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    if (!path.empty() && path[0] != '/') path.insert(path.begin(), '/');
+#endif
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == ':' || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
             url += static_cast<char>(c);
         } else {
             url += '%';
@@ -50,12 +56,17 @@ std::string fileUrl(const std::string& absolutePath) {
 std::string makeSeededProfile(const std::string& version) {
     std::error_code ec;
     fs::path base = fs::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    std::string pattern = (base / "vetrano-office-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot create a LibreOffice profile folder in " + base.string() + ": " +
-                                 std::strerror(errno));
-    const fs::path folder = pattern;
+    if (ec) throw std::runtime_error("no temporary folder for a LibreOffice profile: " + ec.message());
+    std::random_device device;
+    std::mt19937_64 random(device());
+    fs::path folder;
+    for (int attempt = 0;; ++attempt) {
+        folder = base / ("vetrano-office-" + std::to_string(random() % 1000000000000ULL));
+        if (fs::create_directory(folder, ec)) break;
+        if (attempt == 20 || (ec && ec != std::errc::file_exists))
+            throw std::runtime_error("cannot create a LibreOffice profile folder in " + fromPath(base) + ": " +
+                                     (ec ? ec.message() : std::string("name taken")));
+    }
     fs::create_directories(folder / "user", ec);
     std::ofstream xcu(folder / "user" / "registrymodifications.xcu");
     xcu << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -76,9 +87,9 @@ std::string makeSeededProfile(const std::string& version) {
     xcu.close();
     if (!xcu) {
         fs::remove_all(folder, ec);
-        throw std::runtime_error("cannot write the LibreOffice profile in " + folder.string());
+        throw std::runtime_error("cannot write the LibreOffice profile in " + fromPath(folder));
     }
-    return folder.string();
+    return fromPath(folder);
 }
 
 }  // namespace vetrano::office

@@ -1,12 +1,19 @@
 #include "office/LibreOfficeRunner.h"
 
+#include <cctype>
+#include <filesystem>
+
+#include "office/FileSystem.h"
+#include "office/LibreOfficeProfile.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-
-#include "office/LibreOfficeProfile.h"
+#endif
 
 #ifndef VETRANO_SOFFICE_EXE
 #define VETRANO_SOFFICE_EXE "/usr/bin/soffice"
@@ -18,9 +25,12 @@ namespace vetrano::office {
 
 std::string defaultLibreOfficeProgram() { return VETRANO_SOFFICE_EXE; }
 
+StartError::StartError(std::string program, const std::string& reason)
+    : std::runtime_error(program + ": " + reason), program_(std::move(program)) {}
+
 namespace {
 bool hasExtension(const std::string& path, const char* extension) {
-    std::string actual = fs::path(path).extension().string();
+    std::string actual = fromPath(toPath(path).extension());
     for (char& c : actual) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return actual == extension;
 }
@@ -29,13 +39,75 @@ bool hasExtension(const std::string& path, const char* extension) {
 CommandLineLibreOffice::CommandLineLibreOffice(CommandLineOptions options)
     : options_(std::move(options)), version_(libreOfficeVersion(options_.program)) {}
 
+namespace {
+
+#ifdef _WIN32
+
+std::wstring wide(const std::string& utf8) { return toPath(utf8).wstring(); }
+
+// One argument as CommandLineToArgvW reads it back.
+std::wstring quoted(const std::wstring& argument) {
+    std::wstring result = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        result.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        result += c;
+    }
+    result.append(backslashes * 2, L'\\');
+    return result + L"\"";
+}
+
+std::string lastError() { return std::system_category().message(static_cast<int>(GetLastError())); }
+
+// The run lives in a job that is killed with everything in it when the job
+// handle closes, also when the converter itself dies.
+void runToEnd(const ProcessSpec& spec, std::chrono::milliseconds timeout) {
+    std::wstring commandLine = quoted(wide(spec.program));
+    for (const auto& argument : spec.args) commandLine += L" " + quoted(wide(argument));
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (!job) throw StartError(spec.program, lastError());
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(wide(spec.program).c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
+        const std::string reason = lastError();
+        CloseHandle(job);
+        throw StartError(spec.program, reason);
+    }
+    AssignProcessToJobObject(job, process.hProcess);
+    ResumeThread(process.hThread);
+    if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeout.count())) == WAIT_TIMEOUT)
+        TerminateJobObject(job, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    CloseHandle(job);
+}
+
+#else
+
+void runToEnd(const ProcessSpec& spec, std::chrono::milliseconds timeout) {
+    // Checked first so that a missing program is told plainly.
+    if (::access(spec.program.c_str(), X_OK) != 0) throw StartError(spec.program, std::strerror(errno));
+    GuardedProcess process(spec);
+    if (!process.waitForExit(timeout)) process.kill();
+    process.finish();
+}
+
+#endif
+
+}  // namespace
+
 void CommandLineLibreOffice::convert(const std::string& input, FileFormat to,
                                      const std::optional<std::string>& outputFolder) {
-    // Checked first so that a missing program is told plainly, before a
-    // profile folder is made for nothing.
-    if (::access(options_.program.c_str(), X_OK) != 0)
-        throw StartError(options_.program, std::strerror(errno));
-
     ProcessSpec spec;
     spec.program = options_.program;
     spec.scratchFolder = makeSeededProfile(version_);
@@ -52,17 +124,15 @@ void CommandLineLibreOffice::convert(const std::string& input, FileFormat to,
         spec.args.push_back("-outdir");
         spec.args.push_back(*outputFolder);
     }
-
-    std::optional<GuardedProcess> process;
     try {
-        process.emplace(spec);
+        runToEnd(spec, options_.timeout);
     } catch (...) {
         std::error_code ec;
-        fs::remove_all(spec.scratchFolder, ec);
+        fs::remove_all(toPath(spec.scratchFolder), ec);
         throw;
     }
-    if (!process->waitForExit(options_.timeout)) process->kill();
-    process->finish();
+    std::error_code ec;
+    fs::remove_all(toPath(spec.scratchFolder), ec);
 }
 
 }  // namespace vetrano::office
