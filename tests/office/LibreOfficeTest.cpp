@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "TestSupport.h"
+#include "cli/Output.h"
+#include "office/FakeOffice.h"
+#include "office/FormatBridge.h"
+#include "office/UnoOffice.h"
+#include "xlsx/Workbook.h"
+
+namespace vetrano::office {
+namespace {
+
+using testing::CurrentDirectory;
+using testing::processesWith;
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const fs::path kExamples = VETRANO_EXAMPLES;
+
+std::string run(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return output;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    pclose(pipe);
+    return output;
+}
+
+// What an .xls holds, as lines: sheets, print areas, merged cells, column
+// widths and every cell with type, value and number format.
+std::vector<std::string> probe(const std::string& xls) {
+    const std::string text = run(std::string("/usr/bin/python3 ") + VETRANO_XLS_PROBE + " '" + xls + "'");
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> withPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> result;
+    for (const auto& line : lines)
+        if (line.rfind(prefix, 0) == 0) result.push_back(line);
+    return result;
+}
+
+// "cell Bilanca 11 10 2 3000.0 | #,##0.00" -> the value field.
+std::string cellValue(const std::vector<std::string>& lines, const std::string& sheet, int row, int column) {
+    const std::string key = "cell " + sheet + " " + std::to_string(row) + " " + std::to_string(column) + " ";
+    for (const auto& line : lines) {
+        if (line.rfind(key, 0) != 0) continue;
+        const std::string rest = line.substr(key.size());
+        return rest.substr(rest.find(' ') + 1, rest.find(" | ") - rest.find(' ') - 1);
+    }
+    return {};
+}
+
+std::map<std::string, std::string> formulas(const std::string& xlsx) {
+    auto workbook = xlsx::Workbook::open(xlsx);
+    std::map<std::string, std::string> found;
+    for (const auto& name : workbook.sheetNames()) {
+        auto& sheet = workbook.sheet(name);
+        for (int row = 1; row <= 240; ++row)
+            for (int column = 1; column <= 16; ++column) {
+                const auto value = sheet.cell(row, column);
+                if (value.kind() == xlsx::CellValue::Kind::Formula)
+                    found[name + "!" + std::to_string(row) + ":" + std::to_string(column)] = value.formulaText();
+            }
+    }
+    return found;
+}
+
+int sofficeZombies() {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string stat = readFile(entry.path() / "stat");
+        if (stat.find("(soffice.bin) Z") != std::string::npos || stat.find("(oosplash) Z") != std::string::npos)
+            ++count;
+    }
+    return count;
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds bound = 15s) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return condition();
+}
+
+// One stand-in for the whole suite, as one converter run has one.
+class StandIn : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { office = new UnoOffice(); }
+    static void TearDownTestSuite() {
+        delete office;
+        office = nullptr;
+    }
+
+    void SetUp() override {
+        fs::create_directories(root.path() / "work");
+        fs::create_directories(root.path() / "firma.d.o.o" / "2022.godina");
+        here.emplace(root.path() / "work");
+    }
+
+    std::string form(const std::string& example, const std::string& as) {
+        const fs::path target = root.path() / "firma.d.o.o" / "2022.godina" / as;
+        fs::copy_file(kExamples / example, target);
+        return target.string();
+    }
+    std::string work(const std::string& name) const { return (root.path() / "work" / name).string(); }
+
+    static UnoOffice* office;
+    TempDir root;
+    std::optional<CurrentDirectory> here;
+    CommandLineLibreOffice commandLine;
+    RealFileSystem files;
+    RecordingOutput out;
+};
+
+UnoOffice* StandIn::office = nullptr;
+
+TEST_F(StandIn, RoundTripKeepsTheFormAndRecomputesTotals) {
+    const std::string input = form("gfi/GFI-2022-prethodna.xls", "GFI.2022.xls");
+    const std::string blank = form("gfi/GFI-2023-prazan.xls", "prazan.xls");
+    const auto original = probe(input);
+    FormatBridge bridge(*office, commandLine, files, out, BridgeProfile::pretvorbaGFI());
+
+    const auto copies = bridge.xlsTOxlsx({input, blank});
+    ASSERT_EQ(copies[0], "transferGFIinputxlsx.xlsx");
+    EXPECT_TRUE(out.lines.empty()) << out.lines[0];
+    {
+        auto workbook = xlsx::Workbook::open(copies[0]);
+        EXPECT_EQ(workbook.sheetNames(), (std::vector<std::string>{"RefStr", "Bilanca", "RDG", "Dodatni"}));
+        // New amounts under the total of row 11 (SUM of J12:J17).
+        workbook.sheet("Bilanca").set("J12", xlsx::CellValue::real(1000.25));
+        workbook.sheet("Bilanca").set("J13", xlsx::CellValue::integer(2000));
+        workbook.save(bridge.workingResult());
+    }
+    const std::string output = root / "GFI-2022-novi.xls";
+    const XlsResult result = bridge.xlsxTOxls(input, output);
+    EXPECT_EQ(result.writer, ResultWriter::Automation);
+    EXPECT_EQ(readFile(input), readFile(kExamples / "gfi/GFI-2022-prethodna.xls"));
+    const auto converted = probe(output);
+
+    for (const char* kind : {"sheet ", "printarea ", "merged "})
+        EXPECT_EQ(withPrefix(converted, kind), withPrefix(original, kind)) << kind;
+    EXPECT_EQ(withPrefix(converted, "printarea "), std::vector<std::string>{"printarea RefStr!$A$10:$N$78"});
+
+    // Cells: the same everywhere but in the changed amounts and their totals.
+    std::set<std::string> changed;
+    for (const char* key : {"cell Bilanca 12 10 ", "cell Bilanca 13 10 ", "cell Bilanca 10 10 ", "cell Bilanca 11 10 "})
+        changed.insert(key);
+    auto unchanged = [&](const std::vector<std::string>& lines) {
+        std::vector<std::string> kept;
+        for (const auto& line : withPrefix(lines, "cell ")) {
+            bool skip = false;
+            for (const auto& key : changed) skip = skip || line.rfind(key, 0) == 0;
+            if (!skip) kept.push_back(line);
+        }
+        return kept;
+    };
+    EXPECT_EQ(unchanged(converted), unchanged(original));
+    double rest = 0;
+    for (int row = 14; row <= 17; ++row) rest += std::stod(cellValue(original, "Bilanca", row, 10));
+    EXPECT_NEAR(std::stod(cellValue(converted, "Bilanca", 11, 10)), 3000.25 + rest, 0.001);
+    EXPECT_NEAR(std::stod(cellValue(converted, "Bilanca", 12, 10)), 1000.25, 0.001);
+    // Dates keep their value and their format.
+    EXPECT_NE(std::find(converted.begin(), converted.end(), "cell RefStr 4 3 3 44562.0 | dd\\.mm\\.yyyy"),
+              converted.end());
+
+    // Column widths: LibreOffice rounds them to its own unit, a few 1/256 of
+    // a character per conversion.
+    auto widths = [](const std::vector<std::string>& lines) {
+        std::map<std::string, double> result;
+        for (const auto& line : withPrefix(lines, "width ")) {
+            const auto cut = line.find_last_of(' ');
+            result[line.substr(0, cut)] = std::stod(line.substr(cut));
+        }
+        return result;
+    };
+    const auto widthsBefore = widths(original), widthsAfter = widths(converted);
+    for (const auto& [column, width] : widthsBefore) {
+        ASSERT_TRUE(widthsAfter.count(column)) << column;
+        EXPECT_NEAR(widthsAfter.at(column), width, 16) << column;
+    }
+
+    // Formulas survive the way back: the result, made a working copy again,
+    // has the formulas of the first working copy.
+    FormatBridge again(*office, commandLine, files, out, BridgeProfile::popuniCijeliGFI());
+    const auto reread = again.xlsTOxlsx({output});
+    const auto before = formulas(copies[0]), after = formulas(reread[0]);
+    EXPECT_GT(before.size(), 50u);
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(StandIn, ResultNamesStayCleanAcrossYears) {
+    std::string current = form("gfi/GFI-2022-prethodna.xls", "GFI.xls");
+    FormatBridge bridge(*office, commandLine, files, out, BridgeProfile::pretvorbaGFI());
+    for (int year = 0; year < 3; ++year) {
+        bridge.xlsTOxlsx({current, current});
+        fs::copy_file(work("transferGFIinputxlsx.xlsx"), work("transferGFIoutputxlsx.xlsx"),
+                      fs::copy_options::overwrite_existing);
+        bridge.xlsxTOxls(current, std::nullopt);
+    }
+    bridge.xlsTOxlsx({current, current});
+    const std::string workbookXml = run("unzip -p '" + work("transferGFIinputxlsx.xlsx") + "' xl/workbook.xml");
+    std::size_t names = 0;
+    for (auto at = workbookXml.find("<definedName "); at != std::string::npos; at = workbookXml.find("<definedName ", at + 1))
+        ++names;
+    EXPECT_EQ(names, 1u) << workbookXml;
+    EXPECT_NE(workbookXml.find(">RefStr!$A$10:$N$78</definedName>"), std::string::npos);
+}
+
+TEST_F(StandIn, AnInputInAFolderWithDotsGetsItsConvertedFileThere) {
+    for (const bool standIn : {true, false}) {
+        SCOPED_TRACE(standIn ? "stand-in" : "command line");
+        FakeOffice absent;
+        absent.failAt(Operation::Obtain);
+        const std::string input = form("gfi/GFI-2022-prethodna.xls", standIn ? "GFI.2022.xls" : "GFI.2021.xls");
+        FaultyFileSystem refusing;
+        refusing.refuseReplacing = {input};
+        RecordingOutput lines;
+        FormatBridge bridge(standIn ? static_cast<OfficeApplication&>(*office) : absent, commandLine, refusing, lines,
+                            BridgeProfile::pretvorbaGFI());
+        const auto copies = bridge.xlsTOxlsx({input, input});
+        fs::copy_file(copies[0], work("transferGFIoutputxlsx.xlsx"), fs::copy_options::overwrite_existing);
+        const XlsResult result = bridge.xlsxTOxls(input, std::nullopt);
+
+        const fs::path expected = fs::path(input).parent_path() / (standIn ? "GFI.2022_converted.xls" : "GFI.2021_converted.xls");
+        EXPECT_EQ(result.path, expected.string());
+        EXPECT_TRUE(result.underConvertedName);
+        EXPECT_EQ(result.writer, standIn ? ResultWriter::Automation : ResultWriter::LibreOffice);
+        EXPECT_EQ(withPrefix(probe(expected.string()), "sheet "), withPrefix(probe(input), "sheet "));
+        EXPECT_EQ(readFile(input), readFile(kExamples / "gfi/GFI-2022-prethodna.xls"));
+        EXPECT_EQ(lines.lines.back(),
+                  "GREŠKA Nije moguca izmjena ulazne datoteke, rezultat se sprema sa dodatkom 'converted'");
+        EXPECT_FALSE(fs::exists(work("transferGFIoutputxlsx.xls")));
+    }
+}
+
+TEST_F(StandIn, TextNamedXlsIsNoWorkbookForEitherPath) {
+    const std::string junk = root / "firma.d.o.o/junk.xls";
+    writeFile(junk, "AOP;Naziv;Iznos\n1;Nekretnine;100\n");
+    auto automation = office->obtain();
+    EXPECT_THROW(automation->open(junk), OfficeError);
+    commandLine.convert(junk, FileFormat::Xlsx);
+    EXPECT_FALSE(fs::exists(work("junk.xlsx")));
+    // The stand-in is still usable afterwards.
+    auto workbook = automation->open(form("np/NP-2022-prethodna.xls", "NP.xls"));
+    workbook->saveAs(work("np.xlsx"), FileFormat::Xlsx);
+    workbook->close();
+    EXPECT_EQ(xlsx::Workbook::open(work("np.xlsx")).sheetNames(), (std::vector<std::string>{"RefStr", "BIL", "PRRAS"}));
+}
+
+TEST_F(StandIn, CommandLineFallbackMakesTheSameWorkingCopies) {
+    FakeOffice absent;
+    absent.failAt(Operation::Obtain);
+    const std::string input = form("np/NP-2022-prethodna.xls", "NP 2022.xls");
+    const std::string blank = form("np/NP-2023-prazan.xls", "NP-2023.xls");
+    FormatBridge bridge(absent, commandLine, files, out, BridgeProfile::pretvorbaNP());
+    const auto copies = bridge.xlsTOxlsx({input, blank});
+    EXPECT_EQ(copies, (std::vector<std::string>{"NP 2022.xlsx", "NP-2023.xlsx"}));
+    EXPECT_EQ(out.lines, std::vector<std::string>{"GREŠKA Nema Excel aplikacije: start: simulated failure"});
+    for (const auto& copy : copies)
+        EXPECT_EQ(xlsx::Workbook::open(copy).sheetNames(), (std::vector<std::string>{"RefStr", "BIL", "PRRAS"}));
+}
+
+TEST(StandInLifetime, LeavesNoProcessAndNoProfileAfterARunOrAFailedRun) {
+    TempDir dir;
+    const int zombiesBefore = sofficeZombies();
+    std::string profile;
+    {
+        UnoOffice office;
+        auto automation = office.obtain();
+        profile = office.profileFolder();
+        ASSERT_FALSE(profile.empty());
+        EXPECT_GE(processesWith(profile), 1);
+        EXPECT_THROW(automation->open(dir / "missing.xls"), OfficeError);
+        auto workbook = automation->open((kExamples / "gfi/GFI-2023-prazan.xls").string());
+        workbook->saveAs(dir / "copy.xlsx", FileFormat::Xlsx);
+        // Dropped without close; destroying the office must still end it all.
+    }
+    EXPECT_EQ(processesWith(profile), 0);
+    EXPECT_FALSE(fs::exists(profile));
+    EXPECT_TRUE(fs::exists(dir / "copy.xlsx"));
+    EXPECT_FALSE(fs::exists(kExamples / "gfi/.~lock.GFI-2023-prazan.xls#"));
+    EXPECT_LE(sofficeZombies(), zombiesBefore);
+}
+
+TEST(StandInLifetime, AMissingProgramFailsEveryObtainAtOnce) {
+    TempDir dir;
+    UnoOffice office({dir / "soffice", 5s, 5s});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            office.obtain();
+            FAIL() << "obtained";
+        } catch (const OfficeError& e) {
+            EXPECT_EQ(e.operation(), Operation::Obtain);
+            EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    }
+}
+
+TEST(StandInLifetime, AHungLibreOfficeIsKilledAndTheCallFails) {
+    TempDir dir;
+    UnoOffice office({defaultLibreOfficeProgram(), 60s, 2s});
+    auto automation = office.obtain();
+    const int group = office.processGroup();
+    const std::string profile = office.profileFolder();
+    ASSERT_GT(group, 0);
+    ASSERT_EQ(::kill(-group, SIGSTOP), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(automation->open((kExamples / "gfi/GFI-2023-prazan.xls").string()), OfficeError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+    EXPECT_EQ(processesWith(profile), 0);
+    EXPECT_FALSE(fs::exists(profile));
+    // Not started again: the run goes on with the command line.
+    EXPECT_THROW(office.obtain(), OfficeError);
+}
+
+TEST(StandInLifetime, AnInterruptedRunLeavesNothingBehind) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        TempDir dir;
+        int output[2];
+        ASSERT_EQ(pipe(output), 0);
+        const pid_t converter = fork();
+        if (converter == 0) {
+            dup2(output[1], 1);
+            close(output[0]);
+            close(output[1]);
+            const std::string form = (kExamples / "gfi/GFI-2023-prazan.xls").string();
+            const std::string copy = dir / "copy.xlsx";
+            execl(VETRANO_OFFICE_PROBE, "office_probe", form.c_str(), copy.c_str(), nullptr);
+            _exit(127);
+        }
+        close(output[1]);
+        std::string line;
+        char c;
+        while (read(output[0], &c, 1) == 1 && c != '\n') line += c;
+        close(output[0]);
+        ASSERT_EQ(line.rfind("ready ", 0), 0u) << line;
+        const std::string profile = line.substr(line.find(' ', 6) + 1);
+        ASSERT_GE(processesWith(profile), 1);
+        ::kill(converter, signal);
+        int status = 0;
+        waitpid(converter, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+        EXPECT_TRUE(eventually([&] { return processesWith(profile) == 0; }));
+        EXPECT_TRUE(eventually([&] { return !fs::exists(profile); }));
+    }
+}
+
+}  // namespace
+}  // namespace vetrano::office
