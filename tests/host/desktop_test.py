@@ -1,0 +1,286 @@
+#!/usr/bin/env python3
+"""The installed desktop program under a virtual X server, and its Debian package.
+
+Environment: VETRANO_PREFIX (where the program was installed), VETRANO_BUILD_DIR
+(the build tree, for CPack) and VETRANO_SEND_WM_DELETE (the helper that closes a
+window the way a window manager does).
+"""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+PROGRAM = "vetrano_gfi_tool"
+TITLE = "vetrano_gfi_tool"
+FAILED_LINE = "Failed to create view controller."
+PROGRAM_DIR = os.path.join("lib", "vetrano-gfi-tool")
+
+
+class VirtualDisplay:
+    """An Xvfb server on a display number it picks itself."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        # Without -noreset the server resets when its last client leaves and
+        # refuses the next program for a moment.
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "3000x2000x24", "-nolisten", "tcp", "-noreset"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            number = numbers.readline().strip()
+        if not number:
+            self.server.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number
+
+    def env(self, home, **extra):
+        env = {key: value for key, value in os.environ.items()
+               if not key.startswith(("QT_", "WAYLAND_", "XDG_"))}
+        env.update(DISPLAY=self.name, HOME=home, XDG_RUNTIME_DIR=home, **extra)
+        return env
+
+    def stop(self):
+        self.server.terminate()
+        try:
+            self.server.wait(10)
+        except subprocess.TimeoutExpired:
+            self.server.kill()
+            self.server.wait()
+
+
+def x11(display, *command, timeout=10):
+    return subprocess.run(command, env=display.env(tempfile.gettempdir()), capture_output=True, text=True,
+                          timeout=timeout, check=True).stdout
+
+
+class Started:
+    """The program started on a display, with its window once it shows."""
+
+    def __init__(self, display, program, home, args=(), **env):
+        self.display = display
+        self.process = subprocess.Popen([program, *args], cwd=home, env=display.env(home, **env),
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def window(self, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise AssertionError("the program ended with %s before its window showed: %s"
+                                     % (self.process.returncode, self.process.stderr.read()))
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE],
+                                   env=self.display.env(tempfile.gettempdir()), capture_output=True, text=True)
+            ids = found.stdout.split()
+            if ids:
+                return ids[0]
+            time.sleep(0.2)
+        raise AssertionError("no window titled %s within %s s" % (TITLE, timeout))
+
+    def finish(self, timeout=20):
+        """Exit code, standard output and standard error."""
+        try:
+            out, err = self.process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            out, err = self.process.communicate()
+            raise AssertionError("the program did not end within %s s: %s" % (timeout, err))
+        return self.process.returncode, out, err
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.communicate()
+
+
+def geometry(display, window):
+    info = x11(display, "xwininfo", "-id", window)
+    value = lambda label: int(re.search(r"%s:\s+(-?\d+)" % label, info).group(1))
+    return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"))
+
+
+def size_limits(display, window, timeout=10):
+    """The minimum and maximum size in WM_NORMAL_HINTS, once both are set."""
+    deadline = time.monotonic() + timeout
+    while True:
+        hints = x11(display, "xprop", "-id", window, "WM_NORMAL_HINTS")
+        minimum = re.search(r"minimum size: (\d+) by (\d+)", hints)
+        maximum = re.search(r"maximum size: (\d+) by (\d+)", hints)
+        if (minimum and maximum) or time.monotonic() > deadline:
+            size = lambda match: tuple(map(int, match.groups())) if match else None
+            return size(minimum), size(maximum)
+        time.sleep(0.2)
+
+
+def close(display, window):
+    subprocess.run([os.environ["VETRANO_SEND_WM_DELETE"], window], env=display.env(tempfile.gettempdir()),
+                   check=True, timeout=10)
+
+
+class DisplayTestCase(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.display = VirtualDisplay()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.stop()
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="vetrano-host-")
+        self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
+
+    def start(self, program, *args, **env):
+        started = Started(self.display, program, self.home, args, **env)
+        self.addCleanup(started.kill)
+        return started
+
+    def assert_runs_and_closes(self, program, *args):
+        started = self.start(program, *args)
+        window = started.window()
+        self.assertEqual(x11(self.display, "xdotool", "getwindowname", window).strip(), TITLE)
+        self.assertEqual(geometry(self.display, window), (10, 10, 1280, 720))
+        self.assertEqual(size_limits(self.display, window), ((800, 640), (1920, 1200)))
+        close(self.display, window)
+        code, _, err = started.finish()
+        self.assertEqual(code, 0, err)
+        self.assertNotIn(FAILED_LINE, err)
+
+
+class InstalledProgramTest(DisplayTestCase):
+    prefix = os.environ.get("VETRANO_PREFIX", "")
+
+    def copy_program_folder(self):
+        """A copy of the installed program folder that a test may break."""
+        copy = os.path.join(self.home, "program")
+        shutil.copytree(os.path.join(self.prefix, PROGRAM_DIR), copy, symlinks=True)
+        return copy
+
+    def test_launcher_opens_the_window_and_closing_ends_with_zero(self):
+        launcher = os.path.join(self.prefix, "bin", PROGRAM)
+        self.assertTrue(os.path.islink(launcher))
+        self.assert_runs_and_closes(launcher, "--nije-za-program", "Čćžšđ")
+
+    def test_window_follows_the_screen_scale(self):
+        started = self.start(os.path.join(self.prefix, "bin", PROGRAM), QT_SCALE_FACTOR="1.5")
+        window = started.window()
+        self.assertEqual(geometry(self.display, window), (15, 15, 1920, 1080))
+        self.assertEqual(size_limits(self.display, window), ((1200, 960), (2880, 1800)))
+        close(self.display, window)
+        self.assertEqual(started.finish()[0], 0)
+
+    def test_installed_layout(self):
+        folder = os.path.join(self.prefix, PROGRAM_DIR)
+        for path in ["vetrano_gfi_tool", "data/app.so", "data/app_assets/vetrano-logo.png",
+                     "data/app_assets/assets/vetrano_convert"]:
+            self.assertTrue(os.path.isfile(os.path.join(folder, path)), path)
+        for program in ["vetrano_gfi_tool", "data/app_assets/assets/vetrano_convert"]:
+            self.assertTrue(os.access(os.path.join(folder, program), os.X_OK), program)
+        self.assertEqual(os.path.realpath(os.path.join(self.prefix, "bin", PROGRAM)),
+                         os.path.realpath(os.path.join(folder, PROGRAM)))
+        linked = subprocess.run(["ldd", os.path.join(folder, PROGRAM)], capture_output=True, text=True,
+                                check=True).stdout
+        for plugin in ["libvetrano_window_size_plugin.so", "libvetrano_url_launcher_plugin.so"]:
+            self.assertIn("%s => %s" % (plugin, os.path.realpath(os.path.join(folder, "lib", plugin))), linked)
+        desktop = os.path.join(self.prefix, "share", "applications", "vetrano_gfi_tool.desktop")
+        subprocess.run(["desktop-file-validate", desktop], check=True)
+        self.assertTrue(os.path.isfile(os.path.join(self.prefix, "share", "icons", "hicolor", "256x256", "apps",
+                                                    "vetrano_gfi_tool.png")))
+
+    def test_without_a_usable_ui_library_ends_with_one(self):
+        for broken in ["missing", "not a library", "no entry point"]:
+            with self.subTest(broken):
+                folder = self.copy_program_folder()
+                library = os.path.join(folder, "data", "app.so")
+                os.remove(library)
+                if broken == "not a library":
+                    with open(library, "w") as garbage:
+                        garbage.write("not a shared library\n")
+                elif broken == "no entry point":
+                    shutil.copy(os.path.join(folder, "lib", "libvetrano_url_launcher_plugin.so"), library)
+                started = self.start(os.path.join(folder, PROGRAM))
+                code, _, err = started.finish()
+                self.assertEqual(code, 1, err)
+                self.assertIn(FAILED_LINE, err.splitlines())
+                shutil.rmtree(folder)
+
+    def test_without_a_plugin_library_the_program_does_not_start(self):
+        folder = self.copy_program_folder()
+        os.remove(os.path.join(folder, "lib", "libvetrano_url_launcher_plugin.so"))
+        code, _, err = self.start(os.path.join(folder, PROGRAM)).finish()
+        self.assertEqual(code, 127, err)
+        self.assertIn("libvetrano_url_launcher_plugin.so", err)
+        self.assertNotIn(FAILED_LINE, err)
+
+
+class PackageTest(DisplayTestCase):
+    build = os.environ.get("VETRANO_BUILD_DIR", "")
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.output = tempfile.mkdtemp(prefix="vetrano-deb-")
+        subprocess.run(["cpack", "-G", "DEB", "--config", os.path.join(cls.build, "CPackConfig.cmake"),
+                        "-B", cls.output], check=True, stdout=subprocess.DEVNULL)
+        debs = [name for name in os.listdir(cls.output) if name.endswith(".deb")]
+        if len(debs) != 1:
+            raise AssertionError("expected one package, found %s" % debs)
+        cls.deb = os.path.join(cls.output, debs[0])
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.output, ignore_errors=True)
+        super().tearDownClass()
+
+    def field(self, name):
+        return subprocess.run(["dpkg-deb", "-f", self.deb, name], capture_output=True, text=True,
+                              check=True).stdout.strip()
+
+    def test_control_fields_and_dependencies(self):
+        self.assertEqual(self.field("Package"), "vetrano-gfi-tool")
+        self.assertEqual(self.field("Architecture"), "amd64")
+        self.assertRegex(self.field("Version"), r"^1\.0\.0-1$")
+        depends = [alternatives.strip() for alternatives in self.field("Depends").split(",")]
+        names = [re.sub(r"\s*\(.*\)", "", alternatives) for alternatives in depends]
+        for needed in ["libqt6core6", "libqt6gui6", "libqt6widgets6", "libreoffice-calc-nogui | libreoffice-calc",
+                       "fonts-dejavu-core"]:
+            self.assertIn(needed, names)
+
+    def test_files_of_the_package(self):
+        listing = subprocess.run(["dpkg-deb", "-c", self.deb], capture_output=True, text=True, check=True).stdout
+        entries = {}
+        for line in listing.splitlines():
+            fields = line.split()
+            path = fields[5].lstrip(".")
+            entries[path] = fields[7] if len(fields) > 7 and fields[6] == "->" else fields[0]
+        self.assertEqual(entries.get("/usr/bin/vetrano_gfi_tool"), "../lib/vetrano-gfi-tool/vetrano_gfi_tool")
+        program = "/usr/lib/vetrano-gfi-tool/"
+        for path, mode in [("vetrano_gfi_tool", "-rwxr-xr-x"), ("data/app.so", "-rw-r--r--"),
+                           ("data/app_assets/vetrano-logo.png", "-rw-r--r--"),
+                           ("data/app_assets/assets/vetrano_convert", "-rwxr-xr-x"),
+                           ("lib/libvetrano_window_size_plugin.so", "-rw-r--r--"),
+                           ("lib/libvetrano_url_launcher_plugin.so", "-rw-r--r--")]:
+            self.assertEqual(entries.get(program + path), mode, path)
+        self.assertIn("/usr/share/applications/vetrano_gfi_tool.desktop", entries)
+        for size in [16, 32, 48, 64, 128, 256]:
+            self.assertIn("/usr/share/icons/hicolor/%dx%d/apps/vetrano_gfi_tool.png" % (size, size), entries)
+        files = [path for path, kind in entries.items() if not path.endswith("/")]
+        self.assertEqual([path for path in files if not path.startswith(("/usr/bin/", program, "/usr/share/"))], [])
+
+    def test_unpacked_package_runs_from_its_menu_entry(self):
+        root = os.path.join(self.home, "root")
+        subprocess.run(["dpkg-deb", "-x", self.deb, root], check=True)
+        desktop = os.path.join(root, "usr", "share", "applications", "vetrano_gfi_tool.desktop")
+        subprocess.run(["desktop-file-validate", desktop], check=True)
+        with open(desktop, encoding="utf-8") as entry:
+            keys = dict(line.strip().split("=", 1) for line in entry if "=" in line)
+        self.assertEqual(keys["Exec"], PROGRAM)
+        self.assertTrue(os.path.isfile(os.path.join(root, "usr", "share", "icons", "hicolor", "48x48", "apps",
+                                                    keys["Icon"] + ".png")))
+        self.assert_runs_and_closes(os.path.join(root, "usr", "bin", keys["Exec"]))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,140 @@
+#include "HostTestSupport.h"
+
+#include "HostWindow.h"
+#include "ProjectDescription.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+using namespace vetrano::host;
+using namespace vetrano::host::testing;
+
+// The main window with the real UI library, as the program opens it.
+class HostWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void opensWithTheViewFillingIt();
+    void closingReleasesTheViewAndEndsTheLoopWithZero();
+    void closingWithoutQuitLeavesTheLoopRunning();
+    void failsWithoutTheUiLibrary();
+
+private:
+    std::unique_ptr<HostWindow> openWindow();
+    static int runEventLoopUntilEnd();
+
+    ProgramFolder m_program;
+};
+
+void HostWindowTest::initTestCase()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    m_program.linkUiLibrary(QStringLiteral(APP_SO));
+    m_program.makeAssetFolder();
+}
+
+std::unique_ptr<HostWindow> HostWindowTest::openWindow()
+{
+    auto window = std::make_unique<HostWindow>(ProjectDescription::fromDataFolder(QStringLiteral("data")),
+                                               m_program.path());
+    if (!window->OpenWindow(QStringLiteral("vetrano_gfi_tool"), QPoint(10, 10), QSize(1280, 720)))
+        return nullptr;
+    return window;
+}
+
+// The exit code of the application's event loop; 99 if nothing ends it.
+int HostWindowTest::runEventLoopUntilEnd()
+{
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(10000);
+    return QCoreApplication::exec();
+}
+
+void HostWindowTest::opensWithTheViewFillingIt()
+{
+    auto host = openWindow();
+    QVERIFY(host);
+    QWidget* window = host->window();
+    QVERIFY(window && window->isWindow() && window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("vetrano_gfi_tool"));
+    QCOMPARE(window->pos(), QPoint(10, 10));
+    QCOMPARE(window->size(), QSize(1280, 720));
+
+    QWidget* view = host->viewController()->view();
+    QVERIFY(view);
+    QCOMPARE(view->parentWidget(), window);
+    QCOMPARE(view->geometry(), window->rect());
+    QVERIFY(view->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTRY_VERIFY(view == QApplication::focusWidget() || view->isAncestorOf(QApplication::focusWidget()));
+
+    // The home page of the real UI library, and the limits it asks for
+    // through the window-size plug-in.
+    QStringList texts;
+    for (auto* label : view->findChildren<QLabel*>())
+        texts << label->text();
+    QVERIFY(texts.contains(QStringLiteral("Dobrodošli")));
+    QTRY_COMPARE(window->minimumSize(), QSize(800, 640));
+    QTRY_COMPARE(window->maximumSize(), QSize(1920, 1200));
+
+    window->resize(1000, 700);
+    QCOMPARE(view->geometry(), QRect(0, 0, 1000, 700));
+    window->resize(500, 500);
+    QCOMPARE(window->size(), QSize(800, 640));
+    QCOMPARE(view->geometry(), QRect(0, 0, 800, 640));
+}
+
+void HostWindowTest::closingReleasesTheViewAndEndsTheLoopWithZero()
+{
+    auto host = openWindow();
+    QVERIFY(host);
+    host->SetQuitWhenClosed(true);
+    QPointer<QWidget> window = host->window();
+    QPointer<QWidget> view = host->viewController()->view();
+
+    QTimer::singleShot(0, window, [window] { window->close(); });
+    QCOMPARE(runEventLoopUntilEnd(), 0);
+    QVERIFY(!view);
+    QVERIFY(!host->viewController());
+    QVERIFY(!host->window());
+    QTRY_VERIFY(!window);
+}
+
+void HostWindowTest::closingWithoutQuitLeavesTheLoopRunning()
+{
+    auto host = openWindow();
+    QVERIFY(host);
+    QPointer<QWidget> view = host->viewController()->view();
+
+    QWidget* window = host->window();
+    QTimer::singleShot(0, window, [window] { window->close(); });
+    QTimer::singleShot(200, [] { QCoreApplication::exit(7); });
+    QCOMPARE(runEventLoopUntilEnd(), 7);
+    QVERIFY(!view);
+    QVERIFY(!host->window());
+}
+
+void HostWindowTest::failsWithoutTheUiLibrary()
+{
+    ProgramFolder empty;
+    HostWindow host(ProjectDescription::fromDataFolder(QStringLiteral("data")), empty.path());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("does not exist")));
+    CapturedStandardError standardError;
+    QVERIFY(!host.OpenWindow(QStringLiteral("vetrano_gfi_tool"), QPoint(10, 10), QSize(1280, 720)));
+    QCOMPARE(standardError.lines(), QStringList{QStringLiteral("Failed to create view controller.")});
+    QVERIFY(!host.window());
+    QVERIFY(!host.viewController());
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        QVERIFY2(!widget->isVisible(), qPrintable(widget->windowTitle()));
+}
+
+QTEST_MAIN(HostWindowTest)
+#include "tst_host_window.moc"
