@@ -1,3 +1,4 @@
+#include <ctime>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -5,6 +6,10 @@
 #include "cli/CommandLine.h"
 #include "cli/Dispatcher.h"
 #include "cli/Output.h"
+#include "office/FileSystem.h"
+#include "office/LibreOfficeRunner.h"
+#include "office/RunOffice.h"
+#include "office/WorkingDirectoryLock.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -28,6 +33,19 @@ std::vector<std::string> utf8Arguments() {
 }  // namespace
 #endif
 
+namespace {
+xlsx::DateTime today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    return xlsx::DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+}  // namespace
+
 int main(int argc, char** argv) {
 #ifdef _WIN32
     (void)argc;
@@ -38,8 +56,23 @@ int main(int argc, char** argv) {
     vetrano::CommandLine args(std::vector<std::string>(argv, argv + argc));
 #endif
     vetrano::StreamOutput out(std::cout);
-    vetrano::ModeContext context{args, out};
-    vetrano::dispatch(vetrano::modeTable(), context);
+    const std::unique_ptr<vetrano::office::OfficeApplication> office = vetrano::office::makeRunOffice();
+    vetrano::office::CommandLineLibreOffice libreOffice;
+    vetrano::office::RealFileSystem files;
+    vetrano::ModeContext context{args, out, *office, libreOffice, files, today()};
+
+    // The working files have fixed names in the working directory: a second
+    // run there waits for this one instead of mixing their forms.
+    std::unique_ptr<vetrano::office::WorkingDirectoryLock> lock;
+    vetrano::dispatch(vetrano::modeTable(), context, [&] {
+        try {
+            lock = std::make_unique<vetrano::office::WorkingDirectoryLock>();
+            return true;
+        } catch (const vetrano::office::WorkingDirectoryError& e) {
+            out.err(e.what());
+            return false;
+        }
+    });
     // Success or failure is told by the lines printed, never by the exit status.
     return 0;
 }

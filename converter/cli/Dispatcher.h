@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "cli/Mode.h"
@@ -10,7 +11,9 @@ namespace vetrano {
 std::vector<ModeEntry> modeTable();
 
 // Selects the mode named by -mode and runs it; a missing or unknown mode gets
-// its error line and nothing runs.
-void dispatch(const std::vector<ModeEntry>& table, ModeContext& context);
+// its error line and nothing runs. `prepare` runs right before the mode and
+// may refuse it (it then reports why itself).
+void dispatch(const std::vector<ModeEntry>& table, ModeContext& context,
+              const std::function<bool()>& prepare = {});
 
 }  // namespace vetrano

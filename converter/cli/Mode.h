@@ -7,14 +7,26 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Output.h"
+#include "xlsx/CellValue.h"
+
+namespace vetrano::office {
+class OfficeApplication;
+class LibreOfficeRunner;
+class FileSystem;
+}  // namespace vetrano::office
 
 namespace vetrano {
 
 // What a mode is given to do its job: the command line it reads its flags
-// from and the output it reports on.
+// from, the output it reports on, the office programs and file system it
+// works through, and the day of the run.
 struct ModeContext {
     const CommandLine& args;
     Output& out;
+    office::OfficeApplication& office;
+    office::LibreOfficeRunner& libreOffice;
+    office::FileSystem& files;
+    xlsx::DateTime danas;
 };
 
 // One job of the converter, selected by -mode. A mode reports every failure

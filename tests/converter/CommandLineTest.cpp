@@ -2,6 +2,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Dispatcher.h"
+#include "office/FakeOffice.h"
 
 using vetrano::CommandLine;
 using vetrano::ModeContext;
@@ -32,13 +33,16 @@ struct Started : vetrano::Mode {
 std::vector<std::string> run(const std::vector<std::string>& tokens, std::vector<std::string>& started) {
     std::vector<vetrano::ModeEntry> table = vetrano::modeTable();
     for (auto& entry : table) {
-        if (entry.name != "popuniUzPrethodno") {
-            entry.create = [&started, name = entry.name] { return std::make_unique<Started>(started, name); };
-        }
+        entry.create = [&started, name = entry.name] { return std::make_unique<Started>(started, name); };
+        // A build without this mode's class.
+        if (entry.name == "popuniUzPrethodno") entry.create = {};
     }
     const CommandLine args(tokens);
     RecordingOutput out;
-    ModeContext context{args, out};
+    vetrano::office::FakeOffice office;
+    vetrano::office::FakeLibreOffice libreOffice;
+    vetrano::office::RealFileSystem files;
+    ModeContext context{args, out, office, libreOffice, files, {2024, 1, 1}};
     vetrano::dispatch(table, context);
     return out.lines;
 }
@@ -69,4 +73,25 @@ TEST(Dispatch, SelectsTheModeOrSaysWhyNot) {
         EXPECT_EQ(run(c.tokens, started), c.lines) << c.tokens.size();
         EXPECT_EQ(started, c.started);
     }
+}
+
+TEST(Dispatch, EveryModeOfTheTableIsBuilt) {
+    for (const auto& entry : vetrano::modeTable()) {
+        ASSERT_TRUE(entry.create) << entry.name;
+        EXPECT_NE(entry.create(), nullptr) << entry.name;
+    }
+}
+
+TEST(Dispatch, AModeThatMayNotStartDoesNotRun) {
+    std::vector<std::string> started;
+    std::vector<vetrano::ModeEntry> table = {
+        {"test", [&started] { return std::make_unique<Started>(started, "test"); }}};
+    const CommandLine args({"p", "-mode", "test"});
+    RecordingOutput out;
+    vetrano::office::FakeOffice office;
+    vetrano::office::FakeLibreOffice libreOffice;
+    vetrano::office::RealFileSystem files;
+    ModeContext context{args, out, office, libreOffice, files, {2024, 1, 1}};
+    vetrano::dispatch(table, context, [] { return false; });
+    EXPECT_TRUE(started.empty());
 }

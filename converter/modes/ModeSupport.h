@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/Mode.h"
+#include "office/FileSystem.h"
+
+namespace vetrano {
+
+// A step of a mode failed; what() is the description the mode prints, and
+// may be empty when an error line has already said everything.
+class ModeFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A file the mode needs is not there.
+class NijePronadeno : public ModeFailure {
+public:
+    using ModeFailure::ModeFailure;
+};
+
+// The value of a flag the mode cannot do without.
+std::string obaveznaVrijednost(const CommandLine& args, const std::string& flag);
+
+// The output path of a single-form mode: none when -o is missing, or when it
+// names the mode's own default (which stands for "no output").
+std::optional<std::string> izlaznaPutanja(const CommandLine& args, const std::string& zadano);
+
+// Removes the working files that exist; throws the file system's failure.
+void ukloniRadneDatoteke(office::FileSystem& files, const std::vector<std::string>& names);
+
+// The file name of a path, without its folder.
+std::string imeDatoteke(const std::string& path);
+
+// The tokens of a list flag: split at every comma, each piece used as written.
+std::vector<std::string> podijeliPopis(const std::string& value);
+
+}  // namespace vetrano

@@ -1,0 +1,61 @@
+#include "modes/PretvorbaGFI.h"
+
+#include <optional>
+
+#include "modes/GfiPrijenos.h"
+#include "modes/ModeSupport.h"
+#include "office/FormatBridge.h"
+
+namespace vetrano {
+
+void PretvorbaGFI::start(ModeContext& ctx) {
+    Output& out = ctx.out;
+    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, office::BridgeProfile::pretvorbaGFI());
+
+    std::optional<GfiObrasci> obrasci;
+    try {
+        inputxls = obaveznaVrijednost(ctx.args, "-in");
+        if (!ctx.files.exists(inputxls)) {
+            out.err("Datoteka PRETHODNO nije pronadena: " + inputxls);
+            throw NijePronadeno("");
+        }
+        predlozakXls = obaveznaVrijednost(ctx.args, "-default");
+        if (!ctx.files.exists(predlozakXls)) {
+            out.err("Datoteka OBRAZAC nije pronadena: " + predlozakXls);
+            throw NijePronadeno("");
+        }
+        const auto& copies = bridge.xlsTOxlsx({inputxls, predlozakXls});
+        inputxlsxfilezakonverziju = copies[0];
+        inputpredlozakXlsx = copies[1];
+        excelima = bridge.excelima();
+        obrasci = GfiObrasci::otvori(inputxlsxfilezakonverziju, inputpredlozakXlsx);
+    } catch (const std::exception& e) {
+        out.err("Ne postoji ulazna datoteka");
+        out.err(e.what());
+        return;
+    }
+
+    if (const auto o = ctx.args.value("-o")) outputxls = *o;
+
+    const auto ukloni = [&] {
+        ukloniRadneDatoteke(ctx.files, {inputxlsxfilezakonverziju, outputxlsxfilezakonverziju, inputpredlozakXlsx});
+    };
+    try {
+        prenesiGfiUNoviObrazac(*obrasci, out, outputxlsxfilezakonverziju);
+        obrasci.reset();
+        bridge.xlsxTOxls(inputxls, izlaznaPutanja(ctx.args, "transferGFIoutput.xls"));
+        out.line("SUCCESS");
+        ukloni();
+    } catch (const std::exception& e) {
+        out.err("Nije moguce Citanje i zapisivanje datoteke");
+        out.line(e.what());
+        try {
+            ukloni();
+        } catch (const std::exception& again) {
+            out.err("Drugi procesi koriste potrebne datoteke");
+            out.line(again.what());
+        }
+    }
+}
+
+}  // namespace vetrano

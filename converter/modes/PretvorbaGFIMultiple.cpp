@@ -1,0 +1,82 @@
+#include "modes/PretvorbaGFIMultiple.h"
+
+#include "modes/GfiPrijenos.h"
+#include "modes/ModeSupport.h"
+#include "office/FormatBridge.h"
+
+namespace vetrano {
+
+void PretvorbaGFIMultiple::start(ModeContext& ctx) {
+    Output& out = ctx.out;
+    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out,
+                                office::BridgeProfile::pretvorbaGFIMultiple());
+    try {
+        inputxlslist = podijeliPopis(obaveznaVrijednost(ctx.args, "-in"));
+        outputfolder = ctx.args.value("-o");
+        predlozakXls = obaveznaVrijednost(ctx.args, "-default");
+        if (!ctx.files.exists(predlozakXls)) {
+            out.err("Datoteka OBRAZAC nije pronadena: " + predlozakXls);
+            throw NijePronadeno("");
+        }
+    } catch (const std::exception& e) {
+        out.line(e.what());
+        out.err("Ne postoji popis ulaznih datoteka / izlazni folder");
+        return;
+    }
+
+    // Whether the office application can be used is decided once for the
+    // whole list; the forms then each obtain it, and it ends after the list.
+    excelima = false;
+    try {
+        std::unique_ptr<office::OfficeAutomation> excel = ctx.office.obtain();
+        excel->setDisplayAlerts(false);
+        excelima = true;
+        bridge.setExcelima(true);
+        for (const std::string& path : inputxlslist) convertOne(ctx, bridge, path);
+        excel->quit();
+    } catch (const std::exception&) {
+        out.err("Ne mogu pokrenuti Excel");
+    }
+    if (!excelima) {
+        for (const std::string& path : inputxlslist) convertOne(ctx, bridge, path);
+    }
+    out.line("SUCCESS");
+}
+
+void PretvorbaGFIMultiple::convertOne(ModeContext& ctx, office::FormatBridge& bridge, const std::string& filepath) {
+    Output& out = ctx.out;
+    try {
+        inputxls = filepath;
+        if (!ctx.files.exists(inputxls)) {
+            out.err("Datoteka " + inputxls + " nije pronadena: " + inputxls);
+            throw NijePronadeno(inputxls);
+        }
+        const auto& copies = bridge.xlsTOxlsx({inputxls, predlozakXls});
+        for (const std::string& copy : copies) {
+            if (!ctx.files.exists(copy)) throw NijePronadeno(copy);
+        }
+        GfiObrasci obrasci = GfiObrasci::otvori(copies[0], copies[1]);
+
+        const std::vector<std::string> radne = {copies[0], outputxlsxfilezakonverziju, copies[1]};
+        try {
+            prenesiGfiUNoviObrazac(obrasci, out, outputxlsxfilezakonverziju);
+            bridge.xlsxTOxls(inputxls, outputfolder);
+            ukloniRadneDatoteke(ctx.files, radne);
+        } catch (const std::exception& e) {
+            out.err("Nije moguce Citanje i zapisivanje datoteke");
+            out.line(e.what());
+            try {
+                ukloniRadneDatoteke(ctx.files, radne);
+            } catch (const std::exception& again) {
+                out.err("Drugi procesi koriste potrebne datoteke");
+                out.line(again.what());
+            }
+        }
+    } catch (const NijePronadeno&) {
+        out.err("Nije pronadena datoteka: " + inputxls);
+    } catch (const std::exception& e) {
+        out.err(e.what());
+    }
+}
+
+}  // namespace vetrano

@@ -1,0 +1,66 @@
+#include "modes/PretvorbaNP.h"
+
+#include "modes/ModeSupport.h"
+#include "modes/NpPrijenos.h"
+#include "office/FormatBridge.h"
+
+namespace vetrano {
+
+void PretvorbaNP::start(ModeContext& ctx) {
+    Output& out = ctx.out;
+    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, office::BridgeProfile::pretvorbaNP());
+
+    try {
+        prazanxls = obaveznaVrijednost(ctx.args, "-default");
+        if (!ctx.files.exists(prazanxls)) {
+            out.err("Datoteka PRAZAN OBRAZAC nije pronađena: " + prazanxls);
+            throw NijePronadeno(prazanxls);
+        }
+    } catch (const std::exception&) {
+        out.err("Ne postoji ulazna datoteka prazan obrazac (-default)");
+        return;
+    }
+    try {
+        inputxls = obaveznaVrijednost(ctx.args, "-in");
+        if (!ctx.files.exists(inputxls)) {
+            out.err("Datoteka PRETHODNO nije pronađena: " + inputxls);
+            throw NijePronadeno(inputxls);
+        }
+    } catch (const std::exception&) {
+        out.err("Ne postoji ulazna datoteka prethodne godine (-in)");
+        return;
+    }
+    if (const auto o = ctx.args.value("-o")) outputxls = *o;
+
+    const auto ukloni = [&] {
+        ukloniRadneDatoteke(ctx.files, {inputxlsxfilezakonverziju, outputxlsxfilezakonverziju, prazanxlsxfilezakonverziju});
+    };
+    try {
+        const auto& copies = bridge.xlsTOxlsx({inputxls, prazanxls});
+        inputxlsxfilezakonverziju = copies[0];
+        prazanxlsxfilezakonverziju = copies[1];
+        excelima = bridge.excelima();
+        {
+            xlsx::Workbook workbookNew = otvoriNp(prazanxlsxfilezakonverziju);
+            xlsx::Workbook workbookOld = otvoriNp(inputxlsxfilezakonverziju);
+            prenesiNpUNoviObrazac(workbookOld, workbookNew, NpPrijenos{true, false}, ctx.danas,
+                                  ctx.args.value("-razdoblje"), out, outputxlsxfilezakonverziju);
+        }
+        // A result that could not be delivered fails the run: the input stays,
+        // and "SUCCESS" would tell the user a form was written that was not.
+        bridge.xlsxTOxls(inputxls, izlaznaPutanja(ctx.args, "transferNPoutput.xls"));
+        ukloni();
+        out.line("SUCCESS");
+    } catch (const std::exception& e) {
+        out.err("Nije moguce citanje i zapisivanje datoteke");
+        out.line(e.what());
+        try {
+            ukloni();
+        } catch (const std::exception& again) {
+            out.err("Drugi procesi koriste datoteke");
+            out.line(again.what());
+        }
+    }
+}
+
+}  // namespace vetrano

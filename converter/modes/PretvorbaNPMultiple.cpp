@@ -1,0 +1,91 @@
+#include "modes/PretvorbaNPMultiple.h"
+
+#include "modes/ModeSupport.h"
+#include "modes/NpPrijenos.h"
+#include "office/FormatBridge.h"
+
+namespace vetrano {
+
+namespace {
+const char* const kDrugiProcesi = "Drugi procesi koriste datoteke, pokušajte ugasiti Excel u Task Manager-u";
+}
+
+void PretvorbaNPMultiple::ukloniRadne(ModeContext& ctx) {
+    ukloniRadneDatoteke(ctx.files, {inputxlsxfilezakonverziju, outputxlsxfilezakonverziju, prazanxlsxfilezakonverziju});
+}
+
+void PretvorbaNPMultiple::start(ModeContext& ctx) {
+    Output& out = ctx.out;
+    // Working files of an earlier run go first; one that cannot go is held by
+    // another process, and writing on would mix its content into this run's forms.
+    try {
+        ukloniRadne(ctx);
+    } catch (const std::exception& e) {
+        out.err(kDrugiProcesi);
+        out.line(e.what());
+        return;
+    }
+
+    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, office::BridgeProfile::pretvorbaNPMultiple());
+    try {
+        outputfolder = ctx.args.value("-o");
+        prazanxls = obaveznaVrijednost(ctx.args, "-default");
+        if (!ctx.files.exists(prazanxls)) {
+            out.err("Datoteka PRAZAN OBRAZAC nije pronađena: " + prazanxls);
+            throw NijePronadeno(prazanxls);
+        }
+        inputxlslist = podijeliPopis(obaveznaVrijednost(ctx.args, "-in"));
+    } catch (const NijePronadeno&) {
+        out.err("Ne postoji ulazna datoteka prazan obrazac (-default)");
+        return;
+    } catch (const std::exception& e) {
+        out.err(e.what());
+        return;
+    }
+
+    excelima = false;
+    try {
+        std::unique_ptr<office::OfficeAutomation> excel = ctx.office.obtain();
+        excel->setDisplayAlerts(false);
+        excelima = true;
+        bridge.setExcelima(true);
+        bridge.shareAutomation(excel.get());
+        for (const std::string& path : inputxlslist) convertOne(ctx, bridge, path);
+        bridge.shareAutomation(nullptr);
+        excel->quit();
+    } catch (const std::exception& e) {
+        bridge.shareAutomation(nullptr);
+        out.err(std::string("Ne mogu pokrenuti Excel: ") + e.what());
+        return;
+    }
+    out.line("SUCCESS");
+}
+
+void PretvorbaNPMultiple::convertOne(ModeContext& ctx, office::FormatBridge& bridge, const std::string& filepath) {
+    Output& out = ctx.out;
+    try {
+        inputxls = filepath;
+        const auto& copies = bridge.xlsTOxlsx({inputxls, prazanxls});
+        inputxlsxfilezakonverziju = copies[0];
+        prazanxlsxfilezakonverziju = copies[1];
+        {
+            xlsx::Workbook workbookNew = otvoriNp(prazanxlsxfilezakonverziju);
+            xlsx::Workbook workbookOld = otvoriNp(inputxlsxfilezakonverziju);
+            prenesiNpUNoviObrazac(workbookOld, workbookNew, NpPrijenos{false, true}, ctx.danas,
+                                  ctx.args.value("-razdoblje"), out, outputxlsxfilezakonverziju);
+        }
+        bridge.xlsxTOxls(inputxls, outputfolder);
+        ukloniRadne(ctx);
+    } catch (const std::exception& e) {
+        out.err("Nije moguce citanje i zapisivanje datoteke");
+        out.line(e.what());
+        try {
+            ukloniRadne(ctx);
+        } catch (const std::exception& again) {
+            out.err(kDrugiProcesi);
+            out.line(again.what());
+        }
+    }
+}
+
+}  // namespace vetrano
