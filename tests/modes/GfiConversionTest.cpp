@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ModeRunner.h"
+#include "Office.h"
+#include "TempDir.h"
+#include "office/FakeOffice.h"
+#include "records/EuroConversion.h"
+#include "xlsx/Workbook.h"
+
+namespace fs = std::filesystem;
+using modetest::ModeRun;
+using testsupport::TempDir;
+using xlsx::CellValue;
+
+namespace {
+struct Walk {
+    const char* sheet;
+    int first;
+    int last;  // the last row the conversion visits
+    int aopColumn;
+};
+const Walk kWalks[] = {{"Bilanca", 9, 131, 7}, {"RDG", 8, 111, 7}, {"Dodatni", 9, 86, 8}};
+
+std::string ref(const char* sheet, int row, int column) {
+    return std::string(sheet) + "!" + xlsx::CellRef{row, column}.toA1();
+}
+
+// Every converted amount of the result against last year's current-year amount.
+void expectConverted(const std::string& oldXlsx, const std::string& resultXls) {
+    xlsx::Workbook old = xlsx::Workbook::open(oldXlsx);
+    std::vector<std::string> cells;
+    for (const Walk& w : kWalks) {
+        for (int row = w.first; row <= w.last; ++row) {
+            cells.push_back(ref(w.sheet, row, 9));
+            cells.push_back(ref(w.sheet, row, 10));
+        }
+    }
+    const auto result = modetest::readXls(resultXls, cells);
+    int amounts = 0;
+    for (const Walk& w : kWalks) {
+        for (int row = w.first; row <= w.last; ++row) {
+            const CellValue before = old.sheet(w.sheet).cell(row, 10);
+            const std::string previous = result.at(ref(w.sheet, row, 9));
+            if (before.kind() == CellValue::Kind::Formula) {
+                // A sum line: its total in the .xls is the sum of its converted parts.
+                continue;
+            }
+            EXPECT_EQ(result.at(ref(w.sheet, row, 10)), "") << ref(w.sheet, row, 10) << " keeps the blank form's empty cell";
+            if (!before.isNumber()) {
+                EXPECT_EQ(previous, "") << ref(w.sheet, row, 9);
+                continue;
+            }
+            ASSERT_FALSE(previous.empty()) << ref(w.sheet, row, 9);
+            EXPECT_EQ(std::stod(previous), vetrano::pretvoriUEure(before.asReal())) << ref(w.sheet, row, 9);
+            ++amounts;
+        }
+    }
+    EXPECT_GT(amounts, 200);
+}
+
+// Every sum line of the result holds the sum of the rows its formula names.
+void expectTotals(const std::string& blankXlsx, const std::string& resultXls) {
+    xlsx::Workbook blank = xlsx::Workbook::open(blankXlsx);
+    std::vector<std::string> cells;
+    std::vector<std::pair<std::string, std::vector<std::string>>> sums;
+    for (const Walk& w : kWalks) {
+        for (int row = w.first; row <= w.last + 2; ++row) {
+            const CellValue f = blank.sheet(w.sheet).cell(row, 9);
+            if (f.kind() != CellValue::Kind::Formula) continue;
+            const std::string text = f.formulaText();  // SUM(I12:I17)
+            const auto colon = text.find(':');
+            const int from = std::stoi(text.substr(5, colon - 5));
+            const int to = std::stoi(text.substr(colon + 2));
+            std::vector<std::string> parts;
+            for (int r = from; r <= to; ++r) parts.push_back(ref(w.sheet, r, 9));
+            cells.push_back(ref(w.sheet, row, 9));
+            cells.insert(cells.end(), parts.begin(), parts.end());
+            sums.emplace_back(ref(w.sheet, row, 9), parts);
+        }
+    }
+    ASSERT_GT(sums.size(), 50u);
+    const auto values = modetest::readXls(resultXls, cells);
+    for (const auto& [sum, parts] : sums) {
+        double expected = 0;
+        for (const std::string& p : parts) expected += values.at(p).empty() ? 0 : std::stod(values.at(p));
+        ASSERT_FALSE(values.at(sum).empty()) << sum;
+        EXPECT_NEAR(std::stod(values.at(sum)), expected, 0.005) << sum;
+    }
+}
+
+struct Forms {
+    TempDir dir;
+    std::string old = dir.copy(testsupport::examplePath("gfi/GFI-2022-prethodna.xls").string());
+    std::string blank = dir.copy(testsupport::examplePath("gfi/GFI-2023-prazan.xls").string());
+    std::string oldXlsx = testsupport::dataPath("forms/GFI-2022-prethodna.xlsx").string();
+    std::string blankXlsx = testsupport::dataPath("forms/GFI-2023-prazan.xlsx").string();
+};
+}  // namespace
+
+TEST(PretvorbaGFI, CarriesLastYearIntoTheBlankFormInEuro) {
+    Forms f;
+    const std::string before = testsupport::readFile(f.old);
+    const std::string result = f.dir.file("GFI-2023.xls");
+    const ModeRun run = modetest::runMode(f.dir.path(), {"-mode", "pretvoriGFI", "-in", f.old, "-default", f.blank, "-o", result});
+
+    EXPECT_EQ(run.withoutRowNotes(), std::vector<std::string>{"SUCCESS"});
+    EXPECT_EQ(run.lines.front(), "currently on AOP 1, red 9 column 7");
+    EXPECT_TRUE(run.has("aop 2 formula"));
+    EXPECT_TRUE(run.has("currently on AOP 309, red 86 column 8"));
+    EXPECT_FALSE(run.has("currently on AOP 124, red 132 column 7")) << "the walk stops two rows before the last";
+    expectConverted(f.oldXlsx, result);
+    expectTotals(f.blankXlsx, result);
+
+    const auto refStr = modetest::readXls(result, {"RefStr!C4", "RefStr!F4", "RefStr!F12", "RefStr!C27", "RefStr!C29",
+                                                   "RefStr!K39", "RefStr!J39", "RefStr!C56", "RefStr!F56", "RefStr!C54",
+                                                   "RefStr!A75"});
+    EXPECT_EQ(refStr.at("RefStr!C4"), "44927.0") << "1 January 2023";
+    EXPECT_EQ(refStr.at("RefStr!F4"), "45291.0") << "31 December 2023";
+    EXPECT_EQ(refStr.at("RefStr!F12"), "2023.0");
+    EXPECT_EQ(refStr.at("RefStr!C27"), "01234567890");
+    EXPECT_EQ(refStr.at("RefStr!C29"), "Primjer d.o.o.");
+    EXPECT_EQ(refStr.at("RefStr!K39"), "21.0");
+    EXPECT_EQ(refStr.at("RefStr!J39"), "Grad Zagreb") << "J39 as the blank form has it";
+    EXPECT_EQ(refStr.at("RefStr!C56"), "14.0") << "last year's current staff count";
+    EXPECT_EQ(refStr.at("RefStr!F56"), "");
+    EXPECT_EQ(refStr.at("RefStr!C54"), "100.0") << "a carried formula still computes";
+    EXPECT_EQ(refStr.at("RefStr!A75"), "Ivan Horvat");
+
+    EXPECT_EQ(testsupport::readFile(f.old), before) << "the input is never changed when -o is given";
+    EXPECT_TRUE(modetest::leftoverWorkingFiles(f.dir.path()).empty());
+}
+
+TEST(PretvorbaGFI, WithoutOutputTheResultReplacesTheInput) {
+    Forms f;
+    const ModeRun run = modetest::runMode(f.dir.path(), {"-mode", "pretvoriGFI", "-in", f.old, "-default", f.blank});
+    ASSERT_TRUE(run.succeeded());
+    EXPECT_EQ(modetest::readXls(f.old, {"RefStr!F12"}).at("RefStr!F12"), "2023.0");
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(f.dir.path())) files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"GFI-2022-prethodna.xls", "GFI-2023-prazan.xls"}));
+}
+
+TEST(PretvorbaGFI, AnInputThatCannotBeReplacedKeepsItsContent) {
+    Forms f;
+    const fs::path folder = f.dir.path() / "firma.d.o.o" / "2022.godina";
+    fs::create_directories(folder);
+    const std::string input = (folder / "GFI.2022.xls").string();
+    fs::copy_file(f.old, input);
+    const std::string before = testsupport::readFile(input);
+    vetrano::office::FaultyFileSystem files;
+    files.refuseReplacing = {input};
+    modetest::Environment env;
+    env.files = &files;
+    const ModeRun run = modetest::runMode(f.dir.path(), {"-mode", "pretvoriGFI", "-in", input, "-default", f.blank}, env);
+    EXPECT_EQ(run.withoutRowNotes(),
+              (std::vector<std::string>{"GREŠKA Nije moguca izmjena ulazne datoteke, rezultat se sprema sa dodatkom 'converted'",
+                                        "SUCCESS"}));
+    EXPECT_EQ(testsupport::readFile(input), before);
+    const std::string converted = (folder / "GFI.2022_converted.xls").string();
+    ASSERT_TRUE(fs::exists(converted)) << "the _converted file lies beside the input, in the dotted folder";
+    EXPECT_EQ(modetest::readXls(converted, {"RefStr!F12"}).at("RefStr!F12"), "2023.0");
+}
+
+TEST(PretvorbaGFI, MissingFormsEndTheRunWithTheirLines) {
+    Forms f;
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {{"-in", f.dir.file("nema.xls"), "-default", f.blank},
+         {"GREŠKA Datoteka PRETHODNO nije pronadena: " + f.dir.file("nema.xls"), "GREŠKA Ne postoji ulazna datoteka",
+          "GREŠKA "}},
+        {{"-in", f.old, "-default", f.dir.file("nema.xls")},
+         {"GREŠKA Datoteka OBRAZAC nije pronadena: " + f.dir.file("nema.xls"), "GREŠKA Ne postoji ulazna datoteka",
+          "GREŠKA "}},
+        {{"-default", f.blank},
+         {"GREŠKA Ne postoji ulazna datoteka", "GREŠKA Nije zadana vrijednost zastavice -in"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-mode", "pretvoriGFI"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(modetest::runMode(f.dir.path(), args).lines, c.lines);
+    }
+}
+
+TEST(PretvorbaGFI, ALeapDayPeriodFailsAndWritesNothing) {
+    Forms f;
+    {
+        xlsx::Workbook book = xlsx::Workbook::open(f.dir.copy("forms/GFI-2022-prethodna.xlsx", "leap.xlsx"));
+        book.sheet("RefStr").set("F4", CellValue::date(xlsx::DateTime{2024, 2, 29}));
+        book.save(f.dir.file("leap.xlsx"));
+    }
+    const std::string leapXls = testsupport::convertWithLibreOffice(f.dir.file("leap.xlsx"), "xls", f.dir.path() / "leap");
+    ASSERT_FALSE(leapXls.empty());
+    const ModeRun run = modetest::runMode(f.dir.path(), {"-mode", "pretvoriGFI", "-in", leapXls, "-default", f.blank, "-o",
+                                                     f.dir.file("out.xls")});
+    EXPECT_FALSE(run.succeeded());
+    EXPECT_TRUE(run.has("GREŠKA Nije moguce Citanje i zapisivanje datoteke"));
+    EXPECT_FALSE(fs::exists(f.dir.file("out.xls")));
+    EXPECT_TRUE(modetest::leftoverWorkingFiles(f.dir.path()) == std::vector<std::string>{"leap.xlsx"});
+}
+
+TEST(PretvorbaGFI, WithoutTheOfficeApplicationLibreOfficesCommandLineDoesTheWork) {
+    Forms f;
+    modetest::Environment env;
+    env.office = &modetest::absentOffice();
+    const std::string result = f.dir.file("GFI-2023.xls");
+    const ModeRun run = modetest::runMode(f.dir.path(), {"-mode", "pretvoriGFI", "-in", f.old, "-default", f.blank, "-o", result}, env);
+    const std::string failure = "Obtain failed: no office application here";
+    const auto lines = run.withoutRowNotes();
+    ASSERT_TRUE(run.succeeded()) << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "GREŠKA Nema Excel aplikacije"), 2);
+    expectConverted(f.oldXlsx, result);
+    EXPECT_TRUE(modetest::leftoverWorkingFiles(f.dir.path()).empty());
+}
+
+TEST(PretvorbaGFIMultiple, ConvertsEveryListedFormAndGoesOnPastAMissingOne) {
+    Forms f;
+    fs::create_directories(f.dir.path() / "stari");
+    fs::create_directories(f.dir.path() / "novi");
+    const std::string a = f.dir.copy(f.old, "stari/a.xls");
+    const std::string c = f.dir.copy(f.old, "stari/c.xls");
+    const std::string missing = f.dir.file("stari/b.xls");
+    const std::string before = testsupport::readFile(a);
+    const ModeRun run = modetest::runMode(f.dir.path(), {"-mode", "pretvoriGFIMultiple", "-in", a + "," + missing + "," + c,
+                                                     "-default", f.blank, "-o", f.dir.file("novi")});
+    EXPECT_EQ(run.withoutRowNotes(),
+              (std::vector<std::string>{"GREŠKA Datoteka " + missing + " nije pronadena: " + missing,
+                                        "GREŠKA Nije pronadena datoteka: " + missing, "SUCCESS"}));
+    expectConverted(f.oldXlsx, f.dir.file("novi/a.xls"));
+    expectConverted(f.oldXlsx, f.dir.file("novi/c.xls"));
+    EXPECT_FALSE(fs::exists(f.dir.file("novi/b.xls")));
+    EXPECT_EQ(testsupport::readFile(a), before);
+    EXPECT_TRUE(modetest::leftoverWorkingFiles(f.dir.path()).empty());
+}
+
+TEST(PretvorbaGFIMultiple, WithoutAFolderEveryInputIsReplacedAndEmptyPiecesAreMissingFiles) {
+    Forms f;
+    const std::string a = f.dir.copy(f.old, "a.xls");
+    const ModeRun run = modetest::runMode(f.dir.path(), {"-mode", "pretvoriGFIMultiple", "-in", a + ",", "-default", f.blank});
+    EXPECT_EQ(run.withoutRowNotes(), (std::vector<std::string>{"GREŠKA Datoteka  nije pronadena: ",
+                                                               "GREŠKA Nije pronadena datoteka: ", "SUCCESS"}));
+    EXPECT_EQ(modetest::readXls(a, {"RefStr!F12"}).at("RefStr!F12"), "2023.0");
+}
+
+TEST(PretvorbaGFIMultiple, EveryFormFailingStillEndsWithSuccessAndABadStartDoesNot) {
+    Forms f;
+    const ModeRun allMissing = modetest::runMode(
+        f.dir.path(), {"-mode", "pretvoriGFIMultiple", "-in", "x.xls, y.xls", "-default", f.blank, "-o", f.dir.file("o")});
+    EXPECT_EQ(allMissing.lines.back(), "SUCCESS");
+    EXPECT_TRUE(allMissing.has("GREŠKA Nije pronadena datoteka:  y.xls")) << "a blank after a comma stays in the path";
+
+    const ModeRun noTemplate = modetest::runMode(f.dir.path(), {"-mode", "pretvoriGFIMultiple", "-in", f.old, "-default", "nema.xls"});
+    EXPECT_EQ(noTemplate.lines, (std::vector<std::string>{"GREŠKA Datoteka OBRAZAC nije pronadena: nema.xls", "",
+                                                          "GREŠKA Ne postoji popis ulaznih datoteka / izlazni folder"}));
+}
+
+TEST(PretvorbaGFIMultiple, WithoutTheOfficeApplicationTheWholeListGoesThroughTheFallback) {
+    Forms f;
+    const std::string a = f.dir.copy(f.old, "a.xls");
+    fs::create_directories(f.dir.path() / "novi");
+    modetest::Environment env;
+    env.office = &modetest::absentOffice();
+    const ModeRun run = modetest::runMode(
+        f.dir.path(), {"-mode", "pretvoriGFIMultiple", "-in", a, "-default", f.blank, "-o", f.dir.file("novi")}, env);
+    const auto lines = run.withoutRowNotes();
+    EXPECT_EQ(lines.front(), "GREŠKA Ne mogu pokrenuti Excel");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "GREŠKA Ne mogu pokrenuti Excel"), 1);
+    EXPECT_EQ(lines.back(), "SUCCESS");
+    expectConverted(f.oldXlsx, f.dir.file("novi/a.xls"));
+}
+
+TEST(TestMode, MovesTheYearInsideTheFormWithoutConversion) {
+    TempDir dir;
+    const std::string input = dir.copy(testsupport::examplePath("gfi-stari/GFI-stari-2022.xls").string());
+    const std::string before = testsupport::readFile(input);
+    xlsx::Workbook old = xlsx::Workbook::open(testsupport::dataPath("forms/GFI-stari-2022.xlsx").string());
+
+    const std::string result = dir.file("pomaknut.xls");
+    const ModeRun withOutput = modetest::runMode(dir.path(), {"-mode", "test", "-in", input, "-o", result});
+    EXPECT_EQ(withOutput.lines, std::vector<std::string>{"SUCCESS"});
+    const auto values = modetest::readXls(result, {"Bilanca!I9", "Bilanca!J9", "RDG!I9", "RefStr!F12", "RefStr!C4"});
+    EXPECT_EQ(std::stod(values.at("Bilanca!I9")), old.sheet("Bilanca").cell("J9").asReal()) << "moved, not converted";
+    EXPECT_EQ(values.at("Bilanca!J9"), "");
+    EXPECT_EQ(std::stod(values.at("RDG!I9")), old.sheet("RDG").cell("J9").asReal());
+    EXPECT_EQ(values.at("RefStr!F12"), "2023.0");
+
+    const ModeRun withoutOutput = modetest::runMode(dir.path(), {"-mode", "test", "-in", input});
+    EXPECT_EQ(withoutOutput.lines, std::vector<std::string>{"SUCCESS"});
+    EXPECT_TRUE(fs::exists(dir.file("transferGFIoutput.xls")));
+    EXPECT_EQ(testsupport::readFile(input), before) << "the input is never replaced";
+    EXPECT_EQ(modetest::leftoverWorkingFiles(dir.path()), std::vector<std::string>{"transferGFIoutput.xls"})
+        << "only the result stays";
+}
+
+TEST(Program, TheBuiltConverterRunsTheMainJob) {
+    Forms f;
+    const std::string result = f.dir.file("GFI-2023.xls");
+    const ModeRun run = modetest::runProgram(f.dir.path(), {"-mode", "pretvoriGFI", "-in", f.old, "-default", f.blank, "-o", result});
+    EXPECT_EQ(run.withoutRowNotes(), std::vector<std::string>{"SUCCESS"});
+    EXPECT_EQ(modetest::readXls(result, {"RefStr!F12"}).at("RefStr!F12"), "2023.0");
+}

@@ -1,0 +1,142 @@
+#include "ModeRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "Office.h"
+#include "TempDir.h"
+#include "cli/CommandLine.h"
+#include "cli/Dispatcher.h"
+#include "office/RunOffice.h"
+
+namespace fs = std::filesystem;
+
+namespace modetest {
+
+namespace {
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const fs::path& dir) : previous_(fs::current_path()) { fs::current_path(dir); }
+    ~CurrentDirectory() { fs::current_path(previous_); }
+
+private:
+    fs::path previous_;
+};
+
+// One stand-in for all tests of the binary, ended after the last test: the
+// automation library must not be torn down by static destruction.
+std::unique_ptr<vetrano::office::OfficeApplication>& sharedOfficeSlot() {
+    static std::unique_ptr<vetrano::office::OfficeApplication> office;
+    return office;
+}
+
+vetrano::office::OfficeApplication& sharedOffice() {
+    auto& office = sharedOfficeSlot();
+    if (!office) office = vetrano::office::makeRunOffice();
+    return *office;
+}
+
+class EndSharedOffice : public ::testing::Environment {
+public:
+    void TearDown() override { sharedOfficeSlot().reset(); }
+};
+const auto* const kEndSharedOffice = ::testing::AddGlobalTestEnvironment(new EndSharedOffice);
+
+class NoOffice : public vetrano::office::OfficeApplication {
+public:
+    std::unique_ptr<vetrano::office::OfficeAutomation> obtain() override {
+        throw vetrano::office::OfficeError(vetrano::office::Operation::Obtain, {}, "no office application here");
+    }
+};
+}  // namespace
+
+bool ModeRun::succeeded() const { return has("SUCCESS"); }
+
+bool ModeRun::has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+
+std::vector<std::string> ModeRun::withoutRowNotes() const {
+    std::vector<std::string> kept;
+    for (const std::string& line : lines) {
+        if (line.rfind("currently on AOP ", 0) == 0) continue;
+        if (line.rfind("aop ", 0) == 0 && line.size() > 8 && line.compare(line.size() - 8, 8, " formula") == 0) continue;
+        kept.push_back(line);
+    }
+    return kept;
+}
+
+vetrano::office::OfficeApplication& absentOffice() {
+    static NoOffice none;
+    return none;
+}
+
+ModeRun runMode(const fs::path& workdir, const std::vector<std::string>& args, Environment env) {
+    static vetrano::office::CommandLineLibreOffice commandLine;
+    static vetrano::office::RealFileSystem realFiles;
+    std::vector<std::string> tokens = {"vetrano_convert"};
+    tokens.insert(tokens.end(), args.begin(), args.end());
+    const vetrano::CommandLine commandLineArgs(tokens);
+    vetrano::RecordingOutput out;
+    vetrano::ModeContext context{commandLineArgs,
+                                 out,
+                                 env.office ? *env.office : sharedOffice(),
+                                 env.libreOffice ? *env.libreOffice : commandLine,
+                                 env.files ? *env.files : realFiles,
+                                 env.today};
+    {
+        CurrentDirectory inside(workdir);
+        vetrano::dispatch(vetrano::modeTable(), context);
+    }
+    return ModeRun{out.lines};
+}
+
+ModeRun runProgram(const fs::path& workdir, const std::vector<std::string>& args) {
+    testsupport::TempDir scratch;
+    const std::string outFile = scratch.file("out.txt");
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        if (chdir(workdir.c_str()) != 0 || !std::freopen(outFile.c_str(), "w", stdout)) _exit(126);
+        std::vector<std::string> tokens = {VETRANO_CONVERT};
+        tokens.insert(tokens.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& t : tokens) argv.push_back(t.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the converter did not end with status 0");
+    ModeRun run;
+    std::istringstream text(testsupport::readFile(outFile));
+    std::string line;
+    while (std::getline(text, line)) run.lines.push_back(line);
+    return run;
+}
+
+std::vector<std::string> leftoverWorkingFiles(const fs::path& workdir) {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(workdir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("transfer", 0) == 0 || name.rfind("predlozak", 0) == 0 || name.rfind("popuniGFI", 0) == 0 ||
+            entry.path().extension() == ".xlsx") {
+            left.push_back(name);
+        }
+    }
+    std::sort(left.begin(), left.end());
+    return left;
+}
+
+std::map<std::string, std::string> readXls(const std::string& xls, const std::vector<std::string>& cells) {
+    return testsupport::readXlsCells(xls, cells);
+}
+
+}  // namespace modetest

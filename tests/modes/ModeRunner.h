@@ -1,0 +1,52 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/Output.h"
+#include "office/FileSystem.h"
+#include "office/LibreOfficeRunner.h"
+#include "office/OfficeApplication.h"
+#include "xlsx/CellValue.h"
+
+namespace modetest {
+
+// What a mode printed, line by line.
+struct ModeRun {
+    std::vector<std::string> lines;
+
+    bool succeeded() const;
+    // Lines other than the per-row "currently on AOP" and "aop N formula" notes.
+    std::vector<std::string> withoutRowNotes() const;
+    bool has(const std::string& line) const;
+};
+
+// The office programs and file system a mode works through; by default the
+// real ones: one LibreOffice stand-in shared by all tests of the binary, the
+// command-line converter and the real file system.
+struct Environment {
+    vetrano::office::OfficeApplication* office = nullptr;
+    vetrano::office::LibreOfficeRunner* libreOffice = nullptr;
+    vetrano::office::FileSystem* files = nullptr;
+    xlsx::DateTime today{2027, 2, 15};
+};
+
+// Runs the converter's dispatcher in-process with `workdir` as the current
+// directory, as the program does: `args` are the tokens after the program name.
+ModeRun runMode(const std::filesystem::path& workdir, const std::vector<std::string>& args, Environment env = {});
+
+// Runs the built program itself in `workdir`, as the front end starts it.
+ModeRun runProgram(const std::filesystem::path& workdir, const std::vector<std::string>& args);
+
+// A LibreOffice stand-in that never starts: the office application is absent.
+vetrano::office::OfficeApplication& absentOffice();
+
+// Files in `workdir` whose names the modes use for their working copies.
+std::vector<std::string> leftoverWorkingFiles(const std::filesystem::path& workdir);
+
+// Cells of an .xls as an independent reader sees them, keyed "Sheet!A1".
+std::map<std::string, std::string> readXls(const std::string& xls, const std::vector<std::string>& cells);
+
+}  // namespace modetest
