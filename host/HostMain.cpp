@@ -2,6 +2,7 @@
 
 #include "HostWindow.h"
 #include "ProjectDescription.h"
+#include "QtTranslations.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -16,6 +17,7 @@ int RunHost(int& argc, char** argv, std::vector<std::string> entrypointArguments
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vetrano_gfi_tool.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("vetrano_gfi_tool"));
+    installQtTranslations();
 
     ProjectDescription project = ProjectDescription::fromDataFolder(QStringLiteral("data"));
     project.entrypointArguments = std::move(entrypointArguments);

@@ -26,5 +26,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # LibreOffice Calc turns the .xls forms into working copies and back; the
 # UI library carries Open Sans, and Qt needs a system font for the dialogs.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libreoffice-calc-nogui | libreoffice-calc, fonts-dejavu-core")
+# Qt's file dialogs and buttons in Croatian; English without.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 
 include(CPack)

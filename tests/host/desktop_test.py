@@ -222,11 +222,15 @@ class PackageTest(DisplayTestCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.output = tempfile.mkdtemp(prefix="vetrano-deb-")
-        subprocess.run(["cpack", "-G", "DEB", "--config", os.path.join(cls.build, "CPackConfig.cmake"),
-                        "-B", cls.output], check=True, stdout=subprocess.DEVNULL)
-        debs = [name for name in os.listdir(cls.output) if name.endswith(".deb")]
-        if len(debs) != 1:
-            raise AssertionError("expected one package, found %s" % debs)
+        try:
+            subprocess.run(["cpack", "-G", "DEB", "--config", os.path.join(cls.build, "CPackConfig.cmake"),
+                            "-B", cls.output], check=True, stdout=subprocess.DEVNULL)
+            debs = [name for name in os.listdir(cls.output) if name.endswith(".deb")]
+            if len(debs) != 1:
+                raise AssertionError("expected one package, found %s" % debs)
+        except BaseException:
+            cls.tearDownClass()
+            raise
         cls.deb = os.path.join(cls.output, debs[0])
 
     @classmethod
@@ -247,6 +251,7 @@ class PackageTest(DisplayTestCase):
         for needed in ["libqt6core6", "libqt6gui6", "libqt6widgets6", "libreoffice-calc-nogui | libreoffice-calc",
                        "fonts-dejavu-core"]:
             self.assertIn(needed, names)
+        self.assertEqual(self.field("Recommends"), "qt6-translations-l10n")
 
     def test_files_of_the_package(self):
         listing = subprocess.run(["dpkg-deb", "-c", self.deb], capture_output=True, text=True, check=True).stdout

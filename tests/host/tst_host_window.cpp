@@ -2,6 +2,7 @@
 
 #include "HostWindow.h"
 #include "ProjectDescription.h"
+#include "QtTranslations.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -24,6 +25,7 @@ private slots:
     void closingReleasesTheViewAndEndsTheLoopWithZero();
     void closingWithoutQuitLeavesTheLoopRunning();
     void failsWithoutTheUiLibrary();
+    void qtTextsInCroatian();
 
 private:
     std::unique_ptr<HostWindow> openWindow();
@@ -134,6 +136,16 @@ void HostWindowTest::failsWithoutTheUiLibrary()
     QVERIFY(!host.viewController());
     for (QWidget* widget : QApplication::topLevelWidgets())
         QVERIFY2(!widget->isVisible(), qPrintable(widget->windowTitle()));
+}
+
+void HostWindowTest::qtTextsInCroatian()
+{
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    QVERIFY(installQtTranslations());
+    const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+    const QString lookIn = QCoreApplication::translate("QFileDialog", "Look in:");
+    QVERIFY2(cancel != QLatin1String("Cancel") && !cancel.isEmpty(), qPrintable(cancel));
+    QVERIFY2(lookIn != QLatin1String("Look in:") && !lookIn.isEmpty(), qPrintable(lookIn));
 }
 
 QTEST_MAIN(HostWindowTest)
