@@ -143,6 +143,10 @@ class DisplayTestCase(unittest.TestCase):
         self.assertEqual(x11(self.display, "xdotool", "getwindowname", window).strip(), TITLE)
         self.assertEqual(geometry(self.display, window), (10, 10, 1280, 720))
         self.assertEqual(size_limits(self.display, window), ((800, 640), (1920, 1200)))
+        # The window icon, and the class that the desktop entry names.
+        self.assertIn("Icon (256 x 256)", x11(self.display, "xprop", "-id", window, "-notype", "-len", "8",
+                                              "_NET_WM_ICON"))
+        self.assertIn('"vetrano_gfi_tool", "vetrano_gfi_tool"', x11(self.display, "xprop", "-id", window, "WM_CLASS"))
         close(self.display, window)
         code, _, err = started.finish()
         self.assertEqual(code, 0, err)
