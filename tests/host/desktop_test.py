@@ -5,8 +5,10 @@ Environment: VETRANO_PREFIX (where the program was installed), VETRANO_BUILD_DIR
 (the build tree, for CPack) and VETRANO_SEND_WM_DELETE (the helper that closes a
 window the way a window manager does).
 """
+import ctypes
 import os
 import re
+import signal
 import shutil
 import subprocess
 import tempfile
@@ -19,6 +21,12 @@ FAILED_LINE = "Failed to create view controller."
 PROGRAM_DIR = os.path.join("lib", "vetrano-gfi-tool")
 
 
+def end_with_this_process():
+    """For a child: ends it when the test process ends, also when CTest kills it for taking too long."""
+    pr_set_pdeathsig = 1
+    ctypes.CDLL(None).prctl(pr_set_pdeathsig, signal.SIGTERM)
+
+
 class VirtualDisplay:
     """An Xvfb server on a display number it picks itself."""
 
@@ -28,7 +36,8 @@ class VirtualDisplay:
         # refuses the next program for a moment.
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "3000x2000x24", "-nolisten", "tcp", "-noreset"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=end_with_this_process)
         os.close(write_end)
         with os.fdopen(read_end) as numbers:
             number = numbers.readline().strip()
@@ -63,7 +72,8 @@ class Started:
     def __init__(self, display, program, home, args=(), **env):
         self.display = display
         self.process = subprocess.Popen([program, *args], cwd=home, env=display.env(home, **env),
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                        preexec_fn=end_with_this_process)
 
     def window(self, timeout=20):
         deadline = time.monotonic() + timeout
