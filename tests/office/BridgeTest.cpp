@@ -64,6 +64,8 @@ std::string expand(std::string text, const std::string& folder, const std::strin
     return text;
 }
 
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
 const std::string kObtainFailure = "start: simulated failure";
 
 const Row kRows[] = {

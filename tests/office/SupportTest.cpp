@@ -124,12 +124,12 @@ TEST(GuardedProcess, OutlivesNoConverterHoweverItEnds) {
         char byte = 0;
         ASSERT_EQ(read(ready[0], &byte, 1), 1);
         close(ready[0]);
-        ASSERT_EQ(processesRunning("sleep " + sleep), 1);
+        EXPECT_TRUE(eventually([&] { return processesRunning("/bin/sleep " + sleep) == 1; }));
         kill(converter, signal);
         int status = 0;
         waitpid(converter, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status));
-        EXPECT_TRUE(eventually([&] { return processesRunning("sleep " + sleep) == 0; }));
+        EXPECT_TRUE(eventually([&] { return processesRunning("/bin/sleep " + sleep) == 0; }));
         EXPECT_TRUE(eventually([&] { return !fs::exists(scratch); }));
     }
 }
@@ -155,7 +155,7 @@ TEST(CommandLineLibreOffice, ARunThatDoesNotEndIsKilled) {
     const auto start = std::chrono::steady_clock::now();
     runner.convert(dir / "form.xls", FileFormat::Xlsx);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-    EXPECT_EQ(processesRunning("sleep " + sleep), 0);
+    EXPECT_EQ(processesRunning("/bin/sleep " + sleep), 0);
 }
 
 TEST(CommandLineLibreOffice, PassesThePinnedFilterAndAPrivateSeededProfile) {
