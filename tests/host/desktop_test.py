@@ -267,6 +267,13 @@ class PackageTest(DisplayTestCase):
             self.assertIn(needed, names)
         self.assertEqual(self.field("Recommends"), "qt6-translations-l10n")
 
+    def test_removal_script(self):
+        control = os.path.join(self.home, "control")
+        subprocess.run(["dpkg-deb", "-e", self.deb, control], check=True)
+        postrm = os.path.join(control, "postrm")
+        self.assertTrue(os.access(postrm, os.X_OK))
+        subprocess.run(["sh", "-n", postrm], check=True)
+
     def test_files_of_the_package(self):
         listing = subprocess.run(["dpkg-deb", "-c", self.deb], capture_output=True, text=True, check=True).stdout
         entries = {}
