@@ -97,8 +97,10 @@ void FormatBridge::endOwn(std::unique_ptr<OfficeAutomation>& own, bool orderly) 
 }
 
 const std::vector<std::string>& FormatBridge::xlsTOxlsx(const std::vector<std::string>& inputs) {
+    if (inputs.size() != profile_.workingCopies.size())
+        throw std::invalid_argument("xlsTOxlsx takes " + std::to_string(profile_.workingCopies.size()) +
+                                    " workbooks, not " + std::to_string(inputs.size()));
     workingCopies_ = profile_.workingCopies;
-    workingCopies_.resize(inputs.size());
     std::unique_ptr<OfficeAutomation> own;
     std::unique_ptr<OfficeWorkbook> workbook;
     try {
