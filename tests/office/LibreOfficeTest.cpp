@@ -224,7 +224,10 @@ TEST_F(StandIn, ResultNamesStayCleanAcrossYears) {
         bridge.xlsxTOxls(current, std::nullopt);
     }
     bridge.xlsTOxlsx({current, current});
-    const std::string workbookXml = run("unzip -p '" + work("transferGFIinputxlsx.xlsx") + "' xl/workbook.xml");
+    const std::string workbookXml =
+        run("/usr/bin/python3 -c \"import sys, zipfile; "
+            "sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('xl/workbook.xml').decode())\" '" +
+            work("transferGFIinputxlsx.xlsx") + "'");
     std::size_t names = 0;
     for (auto at = workbookXml.find("<definedName "); at != std::string::npos; at = workbookXml.find("<definedName ", at + 1))
         ++names;
