@@ -3,7 +3,6 @@
 #include "ProjectDescription.h"
 #include "plugins/PluginRegistrar.h"
 
-#include <QLibrary>
 #include <QPointer>
 #include <QString>
 #include <QWidget>

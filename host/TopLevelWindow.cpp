@@ -1,6 +1,5 @@
 #include "TopLevelWindow.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
 

@@ -10,8 +10,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <cmath>
 #include <memory>
+#include <optional>
 
 using namespace vetrano::host;
 using namespace vetrano::host::testing;
