@@ -12,7 +12,7 @@ build: deps
 	cmake --build $(BUILD) -j$(JOBS)
 
 run: build
-	bash scripts/run-example.sh $(BUILD)
+	bash scripts/run-desktop.sh $(BUILD)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure

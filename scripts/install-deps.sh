@@ -16,8 +16,18 @@ packages=(
   libreoffice-calc-nogui
   python3
   python3-xlrd
+  libreoffice-dev
   qt6-base-dev
+  qt6-translations-l10n
   fonts-open-sans
+  libx11-dev
+  xvfb
+  x11-utils
+  xdotool
+  desktop-file-utils
+  dpkg-dev
+  g++-mingw-w64-x86-64
+  hyperfine
 )
 
 missing=()
