@@ -273,6 +273,7 @@ GuardedProcess::GuardedProcess(const ProcessSpec& spec) {
         if (!dropped) envStrings.emplace_back(variable);
     }
     std::vector<std::string> removeStrings{"/bin/rm", "-rf", "--", spec.scratchFolder};
+    removeStrings.insert(removeStrings.end(), spec.alsoRemove.begin(), spec.alsoRemove.end());
     auto argv = pointers(argvStrings);
     auto envp = pointers(envStrings);
     auto removeArgv = pointers(removeStrings);

@@ -23,6 +23,7 @@ struct ProcessSpec {
     std::vector<std::string> args;    // without the program itself
     std::vector<std::string> dropEnvironment;  // variables the child must not inherit
     std::string scratchFolder;        // removed with everything in it when the process is done
+    std::vector<std::string> alsoRemove;  // files the process may leave when it is killed
 };
 
 #ifndef _WIN32

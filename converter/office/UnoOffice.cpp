@@ -187,6 +187,8 @@ struct UnoOffice::State {
         spec.scratchFolder = makeSeededProfile(version);
         spec.dropEnvironment = {"URE_BOOTSTRAP"};
         const std::string connection = uniqueConnectionName();
+        // A killed instance leaves its connection's socket file behind.
+        spec.alsoRemove = {"/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_" + connection};
         spec.args = {"-env:UserInstallation=" + fileUrl(spec.scratchFolder),
                      "--headless",
                      "--invisible",

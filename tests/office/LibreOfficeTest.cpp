@@ -340,6 +340,9 @@ TEST(StandInLifetime, AHungLibreOfficeIsKilledAndTheCallFails) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
     EXPECT_EQ(processesWith(profile), 0);
     EXPECT_FALSE(fs::exists(profile));
+    for (const auto& entry : fs::directory_iterator("/tmp"))
+        EXPECT_EQ(entry.path().filename().string().find("_vetrano_" + std::to_string(::getpid()) + "_"), std::string::npos)
+            << entry.path();
     // Not started again: the run goes on with the command line.
     EXPECT_THROW(office.obtain(), OfficeError);
 }
