@@ -50,6 +50,9 @@ std::vector<std::string> splitAt(const std::string& text, const std::string& sep
 }
 
 // day.month.year: one or two digits, one or two digits, exactly four, nothing else.
+// The form's dates count from 1900: an earlier year (a mistyped 0223) has no
+// cell value as a date and is reported like any other bad date, instead of
+// failing the whole header when it is written.
 bool parseDate(const std::string& value, xlsx::DateTime& date) {
     const std::vector<std::string> parts = splitAt(value, ".");
     if (parts.size() != 3) return false;
@@ -59,7 +62,7 @@ bool parseDate(const std::string& value, xlsx::DateTime& date) {
     if (!digitsOnly(parts[0]) || !digitsOnly(parts[1]) || !digitsOnly(parts[2])) return false;
     if (parts[0].size() > 2 || parts[1].size() > 2 || parts[2].size() != 4) return false;
     date = xlsx::DateTime{std::stoi(parts[2]), std::stoi(parts[1]), std::stoi(parts[0])};
-    return date.isValid();
+    return date.isValid() && date.year >= 1900;
 }
 
 bool contains(const std::vector<int>& indexes, int index) {
