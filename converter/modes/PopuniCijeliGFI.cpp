@@ -42,37 +42,60 @@ struct IzvorAOP {
     const char* nijePronadena;  // the error line of a missing file, the path appended when it ends in ": "
     const char* iznimka;
 };
-}  // namespace
 
-void PopuniCijeliGFI::start(ModeContext& ctx) {
+// Where the current-year fill differs from the whole-form fill; everything
+// else the two modes do alike.
+struct Razlike {
+    const char* ulaznaZastavica;
+    bool citaRefStr;  // reads the header data, and so needs the RefStr sheet
+    SheetZaPopunjavanje (*bilanca)();
+    void (SheetZaPopunjavanje::*zapisi)(xlsx::Worksheet&, Output&) const;
+    bool bezIzlazaJeGreska;  // the missing -o is an error line, not a plain one
+    office::BridgeProfile (*profil)();
+};
+
+const Razlike kCijeliObrazac{"-default",
+                             true,
+                             geometrija::gfiBilancaPopuni,
+                             &SheetZaPopunjavanje::zapisiExcel,
+                             false,
+                             office::BridgeProfile::popuniCijeliGFI};
+const Razlike kSamoTekuca{"-in",
+                          false,
+                          geometrija::gfiBilanca,
+                          &SheetZaPopunjavanje::zapisiExcelSamoTekuce,
+                          true,
+                          office::BridgeProfile::popuniCijeliGFIUzPrethodno};
+
+// Both mode classes run the same steps, each on its own fields: they share no base.
+template <typename Mod>
+void popuni(Mod& mode, ModeContext& ctx, const Razlike& razlike) {
     Output& out = ctx.out;
-    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out,
-                                samoTekuca_ ? office::BridgeProfile::popuniCijeliGFIUzPrethodno()
-                                            : office::BridgeProfile::popuniCijeliGFI());
+    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, razlike.profil());
     out.line(prikaziArgumente(ctx.args.tokens()));
 
     std::optional<xlsx::Workbook> workbook;
     try {
-        inputxls = obaveznaVrijednost(ctx.args, samoTekuca_ ? "-in" : "-default");
-        inputxlsxfilezakonverziju = bridge.xlsTOxlsx({inputxls})[0];
-        excelima = bridge.excelima();
-        workbook = xlsx::Workbook::open(inputxlsxfilezakonverziju);
-        if (!samoTekuca_) workbook->sheet("RefStr");
+        mode.inputxls = obaveznaVrijednost(ctx.args, razlike.ulaznaZastavica);
+        mode.inputxlsxfilezakonverziju = bridge.xlsTOxlsx({mode.inputxls})[0];
+        mode.excelima = bridge.excelima();
+        workbook = xlsx::Workbook::open(mode.inputxlsxfilezakonverziju);
+        if (razlike.citaRefStr) workbook->sheet("RefStr");
         for (const char* sheet : {"Bilanca", "RDG", "Dodatni"}) workbook->sheet(sheet);
     } catch (const std::exception&) {
         out.err("Ne postoji ulazna datoteka");
         return;
     }
 
-    if (!samoTekuca_) {
+    if (razlike.citaRefStr) {
         try {
-            refstrfile = obaveznaVrijednost(ctx.args, "-rs");
-            if (!ctx.files.exists(refstrfile)) {
-                out.err("Datoteka REFSTR nije pronadena: " + refstrfile);
+            mode.refstrfile = obaveznaVrijednost(ctx.args, "-rs");
+            if (!ctx.files.exists(mode.refstrfile)) {
+                out.err("Datoteka REFSTR nije pronadena: " + mode.refstrfile);
                 out.line("RefStr not found");
             } else {
-                lista_skupina = citajRefStrPodatke(refstrfile, out);
-                upisiRefStr(lista_skupina, workbook->sheet("RefStr"));
+                mode.lista_skupina = citajRefStrPodatke(mode.refstrfile, out);
+                upisiRefStr(mode.lista_skupina, workbook->sheet("RefStr"));
             }
         } catch (const std::exception&) {
             out.line("RefStr not found");
@@ -84,7 +107,7 @@ void PopuniCijeliGFI::start(ModeContext& ctx) {
         {"-rdg", "Datoteka RDG nije pronadena: ", "RDG exception"},
         {"-dodatni", "Datoteka DODATNO nije pronadena: ", "Dodatno exception"},
     };
-    std::string* putanje[] = {&bilancafile, &rdgfile, &dodatnifile};
+    std::string* putanje[] = {&mode.bilancafile, &mode.rdgfile, &mode.dodatnifile};
     for (int i = 0; i < 3; ++i) {
         const IzvorAOP& izvor = izvori[i];
         try {
@@ -95,16 +118,11 @@ void PopuniCijeliGFI::start(ModeContext& ctx) {
                 out.err(poruka.back() == ' ' ? poruka + putanja : poruka);
                 throw ModeFailure("");
             }
-            SheetZaPopunjavanje filler = i == 0   ? (samoTekuca_ ? geometrija::gfiBilanca() : geometrija::gfiBilancaPopuni())
+            SheetZaPopunjavanje filler = i == 0   ? razlike.bilanca()
                                          : i == 1 ? geometrija::gfiRdg()
                                                   : geometrija::gfiDodatni();
             filler.dodajZapise(putanja, out);
-            xlsx::Worksheet& sheet = workbook->sheet(filler.sheet_name);
-            if (samoTekuca_) {
-                filler.zapisiExcelSamoTekuce(sheet, out);
-            } else {
-                filler.zapisiExcel(sheet, out);
-            }
+            (filler.*razlike.zapisi)(workbook->sheet(filler.sheet_name), out);
         } catch (const std::exception& e) {
             out.line(izvor.iznimka);
             out.line(e.what());
@@ -113,23 +131,24 @@ void PopuniCijeliGFI::start(ModeContext& ctx) {
 
     std::optional<std::string> izlaz;
     if (const auto o = ctx.args.value("-o")) {
-        outputxls = *o;
+        mode.outputxls = *o;
         izlaz = izlaznaPutanja(ctx.args, "popuniGFIoutput.xls");
     } else {
-        const std::string opis = "Nije zadana vrijednost zastavice -o";
-        if (samoTekuca_) {
+        if (razlike.bezIzlazaJeGreska) {
             out.err("Nije odabrana izlazna putanja");
         } else {
             out.line("Nije odabrana izlazna putanja");
         }
-        out.line(opis);
+        out.line("Nije zadana vrijednost zastavice -o");
     }
 
-    const auto ukloni = [&] { ukloniRadneDatoteke(ctx.files, {inputxlsxfilezakonverziju, outputxlsxfilezakonverziju}); };
+    const auto ukloni = [&] {
+        ukloniRadneDatoteke(ctx.files, {mode.inputxlsxfilezakonverziju, mode.outputxlsxfilezakonverziju});
+    };
     try {
-        workbook->save(outputxlsxfilezakonverziju);
+        workbook->save(mode.outputxlsxfilezakonverziju);
         workbook.reset();
-        bridge.xlsxTOxls(inputxls, izlaz);
+        bridge.xlsxTOxls(mode.inputxls, izlaz);
         out.line("SUCCESS");
         ukloni();
     } catch (const std::exception& e) {
@@ -143,5 +162,10 @@ void PopuniCijeliGFI::start(ModeContext& ctx) {
         }
     }
 }
+}  // namespace
+
+void PopuniCijeliGFI::start(ModeContext& ctx) { popuni(*this, ctx, kCijeliObrazac); }
+
+void PopuniCijeliGFIUzPrethodno::start(ModeContext& ctx) { popuni(*this, ctx, kSamoTekuca); }
 
 }  // namespace vetrano

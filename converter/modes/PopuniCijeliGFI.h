@@ -12,7 +12,6 @@ namespace vetrano {
 // CSV exports of the accounting program.
 class PopuniCijeliGFI : public Mode {
 public:
-    PopuniCijeliGFI() : PopuniCijeliGFI(false) {}
     void start(ModeContext& context) override;
 
     std::vector<SkupinaOpis> lista_skupina;
@@ -25,21 +24,25 @@ public:
     std::string dodatnifile;
     std::string inputxls;
     bool excelima = false;
-
-protected:
-    // The fill of the current year only, into a form that already holds the
-    // previous year ("popuniUzPrethodno").
-    explicit PopuniCijeliGFI(bool samoTekuca) : samoTekuca_(samoTekuca) {}
-
-private:
-    const bool samoTekuca_;
 };
 
 // "popuniUzPrethodno": the current-year amounts of the three exports written
-// into a form whose previous year and header are already filled.
-class PopuniCijeliGFIUzPrethodno : public PopuniCijeliGFI {
+// into a form whose previous year and header are already filled. It reads no
+// header data, so its list of groups and its header-data path stay empty.
+class PopuniCijeliGFIUzPrethodno : public Mode {
 public:
-    PopuniCijeliGFIUzPrethodno() : PopuniCijeliGFI(true) {}
+    void start(ModeContext& context) override;
+
+    std::vector<SkupinaOpis> lista_skupina;
+    std::string inputxlsxfilezakonverziju = "popuniGFIinputxlsx.xlsx";
+    std::string outputxlsxfilezakonverziju = "popuniGFIoutputxlsx.xlsx";
+    std::string outputxls = "popuniGFIoutput.xls";
+    std::string refstrfile;
+    std::string bilancafile;
+    std::string rdgfile;
+    std::string dodatnifile;
+    std::string inputxls;
+    bool excelima = false;
 };
 
 }  // namespace vetrano
