@@ -1,5 +1,7 @@
 #include "modes/ModeSupport.h"
 
+#include <exception>
+
 namespace vetrano {
 
 std::string obaveznaVrijednost(const CommandLine& args, const std::string& flag) {
@@ -15,9 +17,15 @@ std::optional<std::string> izlaznaPutanja(const CommandLine& args, const std::st
 }
 
 void ukloniRadneDatoteke(office::FileSystem& files, const std::vector<std::string>& names) {
+    std::exception_ptr first;
     for (const std::string& name : names) {
-        if (files.exists(name)) files.remove(name);
+        try {
+            if (files.exists(name)) files.remove(name);
+        } catch (const std::exception&) {
+            if (!first) first = std::current_exception();
+        }
     }
+    if (first) std::rethrow_exception(first);
 }
 
 std::string imeDatoteke(const std::string& path) { return office::fromPath(office::toPath(path).filename()); }

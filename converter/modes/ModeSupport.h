@@ -30,7 +30,8 @@ std::string obaveznaVrijednost(const CommandLine& args, const std::string& flag)
 // names the mode's own default (which stands for "no output").
 std::optional<std::string> izlaznaPutanja(const CommandLine& args, const std::string& zadano);
 
-// Removes the working files that exist; throws the file system's failure.
+// Removes each working file that exists. One that another process holds does
+// not keep the others from going; the first such failure is thrown at the end.
 void ukloniRadneDatoteke(office::FileSystem& files, const std::vector<std::string>& names);
 
 // The file name of a path, without its folder.

@@ -1,7 +1,5 @@
 #include "modes/NpPrijenos.h"
 
-#include <exception>
-
 #include "modes/Geometrija.h"
 #include "modes/RefStrPrijenos.h"
 
@@ -21,18 +19,6 @@ void prenesiNpUNoviObrazac(xlsx::Workbook& workbookOld, xlsx::Workbook& workbook
     prebaciGodinuZaOpisPoduzecaNP(workbookOld.sheet("RefStr"), workbookNew.sheet("RefStr"), danas, razdoblje,
                                   nacin.isprazniRazdoblje, out);
     workbookNew.save(outputxlsxfilezakonverziju);
-}
-
-void ukloniNpRadneDatoteke(office::FileSystem& files, const std::vector<std::string>& names) {
-    std::exception_ptr first;
-    for (const std::string& name : names) {
-        try {
-            if (files.exists(name)) files.remove(name);
-        } catch (const std::exception&) {
-            if (!first) first = std::current_exception();
-        }
-    }
-    if (first) std::rethrow_exception(first);
 }
 
 }  // namespace vetrano

@@ -2,10 +2,8 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "cli/Output.h"
-#include "office/FileSystem.h"
 #include "xlsx/Workbook.h"
 
 namespace vetrano {
@@ -24,9 +22,5 @@ struct NpPrijenos {
 void prenesiNpUNoviObrazac(xlsx::Workbook& workbookOld, xlsx::Workbook& workbookNew, const NpPrijenos& nacin,
                            const xlsx::DateTime& danas, const std::optional<std::string>& razdoblje, Output& out,
                            const std::string& outputxlsxfilezakonverziju);
-
-// Removes each working file that exists. One that another process holds does
-// not keep the others from going; the first such failure is thrown at the end.
-void ukloniNpRadneDatoteke(office::FileSystem& files, const std::vector<std::string>& names);
 
 }  // namespace vetrano

@@ -33,7 +33,7 @@ void PretvorbaNP::start(ModeContext& ctx) {
     if (const auto o = ctx.args.value("-o")) outputxls = *o;
 
     const auto ukloni = [&] {
-        ukloniNpRadneDatoteke(ctx.files, {inputxlsxfilezakonverziju, outputxlsxfilezakonverziju, prazanxlsxfilezakonverziju});
+        ukloniRadneDatoteke(ctx.files, {inputxlsxfilezakonverziju, outputxlsxfilezakonverziju, prazanxlsxfilezakonverziju});
     };
     try {
         const auto& copies = bridge.xlsTOxlsx({inputxls, prazanxls});

@@ -11,7 +11,7 @@ const char* const kDrugiProcesi = "Drugi procesi koriste datoteke, pokušajte ug
 }
 
 void PretvorbaNPMultiple::ukloniRadne(ModeContext& ctx) {
-    ukloniNpRadneDatoteke(ctx.files, {inputxlsxfilezakonverziju, outputxlsxfilezakonverziju, prazanxlsxfilezakonverziju});
+    ukloniRadneDatoteke(ctx.files, {inputxlsxfilezakonverziju, outputxlsxfilezakonverziju, prazanxlsxfilezakonverziju});
 }
 
 void PretvorbaNPMultiple::start(ModeContext& ctx) {

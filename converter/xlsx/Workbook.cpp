@@ -133,6 +133,12 @@ std::string encodeEscapes(std::string_view text) {
             char buffer[8];
             std::snprintf(buffer, sizeof buffer, "_x%04X_", ch);
             out += buffer;
+        } else if (ch == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+                   (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+            // U+FFFE and U+FFFF are valid UTF-8 but no XML character; unescaped,
+            // office applications drop the whole cell.
+            out += static_cast<unsigned char>(text[i + 2]) == 0xBE ? "_xFFFE_" : "_xFFFF_";
+            i += 2;
         } else {
             out += text[i];
         }

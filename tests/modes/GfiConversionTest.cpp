@@ -209,7 +209,6 @@ TEST(PretvorbaGFI, WithoutTheOfficeApplicationLibreOfficesCommandLineDoesTheWork
     env.office = &modetest::absentOffice();
     const std::string result = f.dir.file("GFI-2023.xls");
     const ModeRun run = modetest::runMode(f.dir.path(), {"-mode", "pretvoriGFI", "-in", f.old, "-default", f.blank, "-o", result}, env);
-    const std::string failure = "Obtain failed: no office application here";
     const auto lines = run.withoutRowNotes();
     ASSERT_TRUE(run.succeeded()) << ::testing::PrintToString(lines);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "GREŠKA Nema Excel aplikacije"), 2);

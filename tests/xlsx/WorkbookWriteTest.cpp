@@ -82,6 +82,7 @@ TEST(WorkbookWrite, EveryKindRoundTrips) {
         {"D20", CellValue::text("red\nnovi\tred\rkraj\x01")},
         {"E20", CellValue::text("_x0041_ ostaje doslovno")},
         {"F20", CellValue::text("")},
+        {"G20", CellValue::text("Ivan\xEF\xBF\xBEHorvat\xEF\xBF\xBF")},
         {"A21", CellValue::integer(-9007199254740993LL)},
         {"B21", CellValue::real(0.1 + 0.2)},
         {"C21", CellValue::boolean(false)},
