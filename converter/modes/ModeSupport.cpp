@@ -28,6 +28,18 @@ void ukloniRadneDatoteke(office::FileSystem& files, const std::vector<std::strin
     if (first) std::rethrow_exception(first);
 }
 
+void prijaviNeuspjeh(Output& out, const std::exception& failure, const std::string& poruka,
+                     const std::function<void()>& ukloniRadne, const std::string& porukaUklanjanja) {
+    out.err(poruka);
+    out.line(failure.what());
+    try {
+        ukloniRadne();
+    } catch (const std::exception& again) {
+        out.err(porukaUklanjanja);
+        out.line(again.what());
+    }
+}
+
 std::string imeDatoteke(const std::string& path) { return office::fromPath(office::toPath(path).filename()); }
 
 std::vector<std::string> podijeliPopis(const std::string& value) {

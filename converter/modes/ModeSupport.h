@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -33,6 +35,12 @@ std::optional<std::string> izlaznaPutanja(const CommandLine& args, const std::st
 // Removes each working file that exists. One that another process holds does
 // not keep the others from going; the first such failure is thrown at the end.
 void ukloniRadneDatoteke(office::FileSystem& files, const std::vector<std::string>& names);
+
+// A conversion step failed: its error line and the failure's description, then
+// the working files removed; when even that fails, `porukaUklanjanja` and that
+// failure's description.
+void prijaviNeuspjeh(Output& out, const std::exception& failure, const std::string& poruka,
+                     const std::function<void()>& ukloniRadne, const std::string& porukaUklanjanja);
 
 // The file name of a path, without its folder.
 std::string imeDatoteke(const std::string& path);

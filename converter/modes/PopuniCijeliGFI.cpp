@@ -152,14 +152,7 @@ void popuni(Mod& mode, ModeContext& ctx, const Razlike& razlike) {
         out.line("SUCCESS");
         ukloni();
     } catch (const std::exception& e) {
-        out.err("Nije moguce citanje i zapisivanje datoteke ");
-        out.line(e.what());
-        try {
-            ukloni();
-        } catch (const std::exception& again) {
-            out.err("Drugi procesi koriste potrebne datoteke");
-            out.line(again.what());
-        }
+        prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke ", ukloni, "Drugi procesi koriste potrebne datoteke");
     }
 }
 }  // namespace

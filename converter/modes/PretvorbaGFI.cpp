@@ -47,14 +47,7 @@ void PretvorbaGFI::start(ModeContext& ctx) {
         out.line("SUCCESS");
         ukloni();
     } catch (const std::exception& e) {
-        out.err("Nije moguce Citanje i zapisivanje datoteke");
-        out.line(e.what());
-        try {
-            ukloni();
-        } catch (const std::exception& again) {
-            out.err("Drugi procesi koriste potrebne datoteke");
-            out.line(again.what());
-        }
+        prijaviNeuspjeh(out, e, "Nije moguce Citanje i zapisivanje datoteke", ukloni, "Drugi procesi koriste potrebne datoteke");
     }
 }
 

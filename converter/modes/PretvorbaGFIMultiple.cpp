@@ -63,14 +63,9 @@ void PretvorbaGFIMultiple::convertOne(ModeContext& ctx, office::FormatBridge& br
             bridge.xlsxTOxls(inputxls, outputfolder);
             ukloniRadneDatoteke(ctx.files, radne);
         } catch (const std::exception& e) {
-            out.err("Nije moguce Citanje i zapisivanje datoteke");
-            out.line(e.what());
-            try {
-                ukloniRadneDatoteke(ctx.files, radne);
-            } catch (const std::exception& again) {
-                out.err("Drugi procesi koriste potrebne datoteke");
-                out.line(again.what());
-            }
+            prijaviNeuspjeh(
+                out, e, "Nije moguce Citanje i zapisivanje datoteke", [&] { ukloniRadneDatoteke(ctx.files, radne); },
+                "Drugi procesi koriste potrebne datoteke");
         }
     } catch (const NijePronadeno&) {
         out.err("Nije pronadena datoteka: " + inputxls);

@@ -52,14 +52,7 @@ void PretvorbaNP::start(ModeContext& ctx) {
         ukloni();
         out.line("SUCCESS");
     } catch (const std::exception& e) {
-        out.err("Nije moguce citanje i zapisivanje datoteke");
-        out.line(e.what());
-        try {
-            ukloni();
-        } catch (const std::exception& again) {
-            out.err("Drugi procesi koriste datoteke");
-            out.line(again.what());
-        }
+        prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke", ukloni, "Drugi procesi koriste datoteke");
     }
 }
 

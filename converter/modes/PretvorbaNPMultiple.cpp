@@ -77,14 +77,7 @@ void PretvorbaNPMultiple::convertOne(ModeContext& ctx, office::FormatBridge& bri
         bridge.xlsxTOxls(inputxls, outputfolder);
         ukloniRadne(ctx);
     } catch (const std::exception& e) {
-        out.err("Nije moguce citanje i zapisivanje datoteke");
-        out.line(e.what());
-        try {
-            ukloniRadne(ctx);
-        } catch (const std::exception& again) {
-            out.err(kDrugiProcesi);
-            out.line(again.what());
-        }
+        prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke", [&] { ukloniRadne(ctx); }, kDrugiProcesi);
     }
 }
 
