@@ -139,15 +139,47 @@ void FormatBridge::libreToXlsx(const std::vector<std::string>& inputs) {
             }
             out_.line(folder);
         }
-        // A copy left by an earlier run must not pass for this run's when
-        // LibreOffice fails silently.
-        removeStale(name, inputs);
+        bool sameNameAsAnEarlierInput = false;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (fileName(workingCopies_[j]) == fileName(workingCopies_[i])) sameNameAsAnEarlierInput = true;
+        }
         try {
-            libreOffice_.convert(inputs[i], FileFormat::Xlsx);
+            if (sameNameAsAnEarlierInput) {
+                workingCopies_[i] = libreToXlsxUnderOwnName(inputs[i], name, i);
+            } else {
+                // A copy left by an earlier run must not pass for this run's
+                // when LibreOffice fails silently.
+                removeStale(name, inputs);
+                libreOffice_.convert(inputs[i], FileFormat::Xlsx);
+            }
         } catch (const StartError& failure) {
             reportLibreStartFailure(failure, profile_.libreErrorToXlsx);
         }
     }
+}
+
+// Last year's form and the blank form often share a file name in two folders;
+// converted side by side they would land on one working copy, and the blank
+// form would be read as last year's. The later one is converted apart and
+// takes a name of its own.
+std::string FormatBridge::libreToXlsxUnderOwnName(const std::string& input, const std::string& name, std::size_t index) {
+    const std::string stem = fromPath(toPath(name).stem());
+    const std::string ownName = stem + "_" + std::to_string(index + 1) + ".xlsx";
+    const std::string apart = files_.absolute("." + stem + "_" + std::to_string(index + 1) + ".d");
+    std::error_code ec;
+    fs::remove_all(toPath(apart), ec);
+    fs::create_directories(toPath(apart), ec);
+    removeStale(ownName, {input});
+    try {
+        libreOffice_.convert(input, FileFormat::Xlsx, apart);
+        const std::string converted = fromPath(toPath(apart) / toPath(name));
+        if (files_.exists(converted)) files_.replace(converted, ownName);
+    } catch (...) {
+        fs::remove_all(toPath(apart), ec);
+        throw;
+    }
+    fs::remove_all(toPath(apart), ec);
+    return ownName;
 }
 
 void FormatBridge::reportLibreStartFailure(const StartError& failure, const std::string& singleLinePattern) {

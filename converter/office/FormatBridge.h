@@ -81,6 +81,7 @@ private:
     OfficeAutomation& automationForResult(std::unique_ptr<OfficeAutomation>& own);
     void endOwn(std::unique_ptr<OfficeAutomation>& own, bool orderly);
     void libreToXlsx(const std::vector<std::string>& inputs);
+    std::string libreToXlsxUnderOwnName(const std::string& input, const std::string& name, std::size_t index);
     std::string libreToXls(const std::optional<std::string>& output);
     void reportLibreStartFailure(const StartError& failure, const std::string& singleLinePattern);
     void removeStale(const std::string& path, const std::vector<std::string>& keep);

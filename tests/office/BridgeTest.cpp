@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "TestSupport.h"
@@ -454,6 +455,25 @@ TEST(Bridge, EveryPathHandedToTheApplicationIsAbsolute) {
         }
     }
     EXPECT_EQ(rig.office.calls[2], "open " + rig.folder() + "/GFI.xls");
+}
+
+TEST(Bridge, TwoInputsOfOneFileNameKeepWorkingCopiesOfTheirOwn) {
+    Rig rig(BridgeProfile::pretvorbaGFI());
+    rig.office.failAt(Operation::Obtain);
+    const std::string old = rig.form("GFI.xls", "last year");
+    fs::create_directories(rig.root.path() / "predlosci");
+    const std::string blank = (rig.root.path() / "predlosci" / "GFI.xls").string();
+    writeFile(blank, "blank form");
+    const auto names = rig.bridge->xlsTOxlsx({old, blank});
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], "GFI.xlsx");
+    EXPECT_NE(names[1], names[0]);
+    EXPECT_EQ(readFile(rig.work(names[0])), "libre xlsx from " + old + ": last year");
+    EXPECT_EQ(readFile(rig.work(names[1])), "libre xlsx from " + blank + ": blank form");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(rig.root.path() / "work")) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{names[0], names[1]})) << "the folder it was converted in is gone";
 }
 
 TEST(ConvertedName, DropsOnlyTheExtensionOfTheFileName) {
