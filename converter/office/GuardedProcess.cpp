@@ -270,8 +270,13 @@ GuardedProcess::GuardedProcess(const ProcessSpec& spec) {
                 variable[name.size()] == '=')
                 dropped = true;
         }
+        for (const auto& assignment : spec.setEnvironment) {
+            const std::string_view name(assignment.data(), assignment.find('=') + 1);
+            if (variable.substr(0, name.size()) == name) dropped = true;
+        }
         if (!dropped) envStrings.emplace_back(variable);
     }
+    envStrings.insert(envStrings.end(), spec.setEnvironment.begin(), spec.setEnvironment.end());
     std::vector<std::string> removeStrings{"/bin/rm", "-rf", "--", spec.scratchFolder};
     removeStrings.insert(removeStrings.end(), spec.alsoRemove.begin(), spec.alsoRemove.end());
     auto argv = pointers(argvStrings);

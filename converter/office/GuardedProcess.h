@@ -24,6 +24,7 @@ struct ProcessSpec {
     std::vector<std::string> dropEnvironment;  // variables the child must not inherit
     std::string scratchFolder;        // removed with everything in it when the process is done
     std::vector<std::string> alsoRemove;  // files the process may leave when it is killed
+    std::vector<std::string> setEnvironment;  // "NAME=value", in place of what the child would inherit
 };
 
 #ifndef _WIN32

@@ -31,6 +31,13 @@ std::string libreOfficeVersion(const std::string& program) {
     return {};
 }
 
+std::string privateTemporaryFolder(const std::string& profile) {
+    const fs::path folder = toPath(profile) / "tmp";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return fromPath(folder);
+}
+
 std::string fileUrl(const std::string& absolutePath) {
     static const char* hex = "0123456789ABCDEF";
     std::string url = "file://";

@@ -14,6 +14,11 @@ std::string libreOfficeVersion(const std::string& program);
 // Throws std::runtime_error when the folder cannot be made.
 std::string makeSeededProfile(const std::string& version);
 
+// A folder inside the profile for LibreOffice's own temporary files: pointed
+// at it (TMPDIR), a killed instance leaves nothing in the system's folder,
+// since the profile goes with everything in it.
+std::string privateTemporaryFolder(const std::string& profile);
+
 // The file URL of a local path, as LibreOffice's -env: options take it.
 std::string fileUrl(const std::string& absolutePath);
 

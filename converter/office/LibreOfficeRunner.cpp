@@ -112,6 +112,7 @@ void CommandLineLibreOffice::convert(const std::string& input, FileFormat to,
     spec.program = options_.program;
     spec.scratchFolder = makeSeededProfile(version_);
     spec.dropEnvironment = {"URE_BOOTSTRAP"};
+    spec.setEnvironment = {"TMPDIR=" + privateTemporaryFolder(spec.scratchFolder)};
     spec.args = {"-env:UserInstallation=" + fileUrl(spec.scratchFolder), "--headless", "--norestore",
                  "--nolockcheck"};
     // Pinned, a file that is no Excel workbook yields nothing instead of a

@@ -186,6 +186,7 @@ struct UnoOffice::State {
         spec.program = options.program;
         spec.scratchFolder = makeSeededProfile(version);
         spec.dropEnvironment = {"URE_BOOTSTRAP"};
+        spec.setEnvironment = {"TMPDIR=" + privateTemporaryFolder(spec.scratchFolder)};
         const std::string connection = uniqueConnectionName();
         // A killed instance leaves its connection's socket file behind.
         spec.alsoRemove = {"/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_" + connection};

@@ -347,7 +347,18 @@ TEST(StandInLifetime, AHungLibreOfficeIsKilledAndTheCallFails) {
     EXPECT_THROW(office.obtain(), OfficeError);
 }
 
+// LibreOffice's own temporary folders (lu*.tmp) in the system's folder.
+int officeTemporaryFolders() {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path())) {
+        const std::string name = entry.path().filename().string();
+        count += name.rfind("lu", 0) == 0 && entry.path().extension() == ".tmp";
+    }
+    return count;
+}
+
 TEST(StandInLifetime, AnInterruptedRunLeavesNothingBehind) {
+    const int temporaryFoldersBefore = officeTemporaryFolders();
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         TempDir dir;
@@ -378,6 +389,7 @@ TEST(StandInLifetime, AnInterruptedRunLeavesNothingBehind) {
         EXPECT_TRUE(eventually([&] { return processesWith(profile) == 0; }));
         EXPECT_TRUE(eventually([&] { return !fs::exists(profile); }));
     }
+    EXPECT_EQ(officeTemporaryFolders(), temporaryFoldersBefore) << "a killed LibreOffice's temporary folder stays";
 }
 
 }  // namespace

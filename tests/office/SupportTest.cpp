@@ -49,7 +49,7 @@ fs::path scratchIn(const TempDir& dir) {
 TEST(GuardedProcess, ReportsTheExitAndRemovesItsScratchFolder) {
     TempDir dir;
     const fs::path scratch = scratchIn(dir);
-    GuardedProcess process({"/bin/sh", {"-c", "exit 3"}, {}, scratch.string(), {}});
+    GuardedProcess process({"/bin/sh", {"-c", "exit 3"}, {}, scratch.string(), {}, {}});
     const auto status = process.waitForExit(10s);
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status));
@@ -63,7 +63,7 @@ TEST(GuardedProcess, AProgramThatCannotStartIsAStartErrorWithItsReason) {
     const fs::path scratch = scratchIn(dir);
     for (const std::string& program : {dir / "no-soffice", dir.str()}) {
         try {
-            GuardedProcess process({program, {}, {}, scratch.string(), {}});
+            GuardedProcess process({program, {}, {}, scratch.string(), {}, {}});
             ADD_FAILURE() << program << " started";
         } catch (const StartError& e) {
             EXPECT_EQ(e.program(), program);
@@ -79,7 +79,7 @@ TEST(GuardedProcess, KillEndsTheWholeGroupAndLeavesNoZombie) {
     {
         // The inner sleep is orphaned when the shell dies: the guardian must
         // still reap it.
-        GuardedProcess process({"/bin/sh", {"-c", "sleep " + inner + " & sleep " + outer}, {}, {}, {}});
+        GuardedProcess process({"/bin/sh", {"-c", "sleep " + inner + " & sleep " + outer}, {}, {}, {}, {}});
         ASSERT_TRUE(eventually([&] { return processesRunning("sleep " + inner) == 1; }));
         EXPECT_FALSE(process.waitForExit(50ms));
         process.kill();
@@ -89,14 +89,21 @@ TEST(GuardedProcess, KillEndsTheWholeGroupAndLeavesNoZombie) {
     EXPECT_EQ(processesRunning("sleep " + outer), 0);
 }
 
-TEST(GuardedProcess, ChildDoesNotInheritEnvironmentItIsToldToDrop) {
+TEST(GuardedProcess, ChildGetsTheEnvironmentItIsToldToHave) {
     TempDir dir;
     ::setenv("VETRANO_DROPPED", "1", 1);
+    ::setenv("TMPDIR", "/inherited", 1);
     const std::string out = dir / "env";
-    GuardedProcess process({"/bin/sh", {"-c", "echo \"${VETRANO_DROPPED:-none} ${HOME:+home}\" > " + out}, {"VETRANO_DROPPED"}, {}, {}});
+    GuardedProcess process({"/bin/sh",
+                            {"-c", "echo \"${VETRANO_DROPPED:-none} ${HOME:+home} $TMPDIR\" > " + out},
+                            {"VETRANO_DROPPED"},
+                            {},
+                            {},
+                            {"TMPDIR=/private"}});
     ASSERT_TRUE(process.waitForExit(10s));
     ::unsetenv("VETRANO_DROPPED");
-    EXPECT_EQ(readFile(out), "none home\n");
+    ::unsetenv("TMPDIR");
+    EXPECT_EQ(readFile(out), "none home /private\n");
 }
 
 // The converter ended by a signal or SIGKILL: its LibreOffice and the profile
@@ -112,7 +119,7 @@ TEST(GuardedProcess, OutlivesNoConverterHoweverItEnds) {
         const pid_t converter = fork();
         if (converter == 0) {
             try {
-                GuardedProcess process({"/bin/sleep", {sleep}, {}, scratch.string(), {}});
+                GuardedProcess process({"/bin/sleep", {sleep}, {}, scratch.string(), {}, {}});
                 char byte = 'r';
                 if (write(ready[1], &byte, 1) != 1) _exit(2);
                 process.waitForExit(60s);
@@ -205,7 +212,7 @@ TEST(WorkingDirectoryLock, ASecondRunWaitsUntilTheFirstHasEnded) {
 TEST(WorkingDirectoryLock, IsNotKeptByAChildThatOutlivesTheRun) {
     TempDir dir;
     std::optional<WorkingDirectoryLock> lock(std::in_place, dir.str());
-    GuardedProcess child({"/bin/sleep", {uniqueSleep()}, {}, {}, {}});
+    GuardedProcess child({"/bin/sleep", {uniqueSleep()}, {}, {}, {}, {}});
     lock.reset();
     EXPECT_TRUE(WorkingDirectoryLock::isFree(dir.str()));
 }
