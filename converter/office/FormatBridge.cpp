@@ -96,6 +96,16 @@ void FormatBridge::endOwn(std::unique_ptr<OfficeAutomation>& own, bool orderly) 
     own.reset();
 }
 
+// The application failed: it is let go, and the mode's Excel lines say so
+// before LibreOffice takes the conversion over.
+void FormatBridge::abandonAutomation(std::unique_ptr<OfficeWorkbook>& workbook, std::unique_ptr<OfficeAutomation>& own,
+                                     const std::string& errorPattern, const std::exception& failure) {
+    workbook.reset();
+    endOwn(own, false);
+    if (profile_.describesExcelFailure) out_.line(failure.what());
+    out_.err(fill(errorPattern, failure.what()));
+}
+
 const std::vector<std::string>& FormatBridge::xlsTOxlsx(const std::vector<std::string>& inputs) {
     if (inputs.size() != profile_.workingCopies.size())
         throw std::invalid_argument("xlsTOxlsx takes " + std::to_string(profile_.workingCopies.size()) +
@@ -117,10 +127,7 @@ const std::vector<std::string>& FormatBridge::xlsTOxlsx(const std::vector<std::s
         }
         endOwn(own, true);
     } catch (const std::exception& failure) {
-        workbook.reset();
-        endOwn(own, false);
-        if (profile_.describesExcelFailure) out_.line(failure.what());
-        out_.err(fill(profile_.excelErrorToXlsx, failure.what()));
+        abandonAutomation(workbook, own, profile_.excelErrorToXlsx, failure);
         libreToXlsx(inputs);
     }
     return workingCopies_;
@@ -221,10 +228,7 @@ XlsResult FormatBridge::xlsxTOxls(const std::string& input, const std::optional<
         workbook.reset();
         endOwn(own, true);
     } catch (const std::exception& failure) {
-        workbook.reset();
-        endOwn(own, false);
-        if (profile_.describesExcelFailure) out_.line(failure.what());
-        out_.err(fill(profile_.excelErrorToXls, failure.what()));
+        abandonAutomation(workbook, own, profile_.excelErrorToXls, failure);
         return deliver(libreToXls(output), ResultWriter::LibreOffice, input, output);
     }
     return deliver(automationResult, ResultWriter::Automation, input, output);

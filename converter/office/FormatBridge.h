@@ -80,6 +80,8 @@ private:
     OfficeAutomation& automationForInputs(std::unique_ptr<OfficeAutomation>& own);
     OfficeAutomation& automationForResult(std::unique_ptr<OfficeAutomation>& own);
     void endOwn(std::unique_ptr<OfficeAutomation>& own, bool orderly);
+    void abandonAutomation(std::unique_ptr<OfficeWorkbook>& workbook, std::unique_ptr<OfficeAutomation>& own,
+                           const std::string& errorPattern, const std::exception& failure);
     void libreToXlsx(const std::vector<std::string>& inputs);
     std::string libreToXlsxUnderOwnName(const std::string& input, const std::string& name, std::size_t index);
     std::string libreToXls(const std::optional<std::string>& output);

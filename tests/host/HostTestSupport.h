@@ -7,7 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "AppEntry.h"
+
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -56,5 +59,20 @@ public:
 private:
     QTemporaryDir m_folder;
 };
+
+// The plug-in's answer to one size request; none when it never answered.
+inline std::optional<bool> ask(vetrano::WindowSizePlugin* plugin, bool minimum, double width, double height)
+{
+    std::optional<bool> answer;
+    auto record = [&answer](bool accepted) {
+        QVERIFY2(!answer, "answered twice");
+        answer = accepted;
+    };
+    if (minimum)
+        plugin->setMinimumSize(width, height, record);
+    else
+        plugin->setMaximumSize(width, height, record);
+    return answer;
+}
 
 } // namespace vetrano::host::testing

@@ -40,19 +40,6 @@ public:
     std::vector<Request> requests;
 };
 
-std::optional<bool> ask(vetrano::WindowSizePlugin* plugin, bool minimum, double width, double height)
-{
-    std::optional<bool> answer;
-    auto record = [&answer](bool accepted) {
-        QVERIFY2(!answer, "answered twice");
-        answer = accepted;
-    };
-    if (minimum)
-        plugin->setMinimumSize(width, height, record);
-    else
-        plugin->setMaximumSize(width, height, record);
-    return answer;
-}
 
 } // namespace
 

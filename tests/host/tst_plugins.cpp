@@ -1,3 +1,4 @@
+#include "HostTestSupport.h"
 #include "RecordingUiLibrary.h"
 
 #include "Engine.h"
@@ -18,18 +19,10 @@
 
 using namespace vetrano::host;
 
+using vetrano::host::testing::ask;
+
 namespace {
 
-std::optional<bool> ask(vetrano::WindowSizePlugin* plugin, bool minimum, double width, double height)
-{
-    std::optional<bool> answer;
-    auto record = [&answer](bool accepted) { answer = accepted; };
-    if (minimum)
-        plugin->setMinimumSize(width, height, record);
-    else
-        plugin->setMaximumSize(width, height, record);
-    return answer;
-}
 
 } // namespace
 

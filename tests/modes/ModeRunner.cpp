@@ -22,15 +22,6 @@ namespace fs = std::filesystem;
 namespace modetest {
 
 namespace {
-class CurrentDirectory {
-public:
-    explicit CurrentDirectory(const fs::path& dir) : previous_(fs::current_path()) { fs::current_path(dir); }
-    ~CurrentDirectory() { fs::current_path(previous_); }
-
-private:
-    fs::path previous_;
-};
-
 // One stand-in for all tests of the binary, ended after the last test: the
 // automation library must not be torn down by static destruction.
 std::unique_ptr<vetrano::office::OfficeApplication>& sharedOfficeSlot() {
@@ -91,7 +82,7 @@ ModeRun runMode(const fs::path& workdir, const std::vector<std::string>& args, E
                                  env.files ? *env.files : realFiles,
                                  env.today};
     {
-        CurrentDirectory inside(workdir);
+        testsupport::CurrentDirectory inside(workdir);
         vetrano::dispatch(vetrano::modeTable(), context);
     }
     return ModeRun{out.lines};

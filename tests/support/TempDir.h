@@ -15,11 +15,28 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
     std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::string operator/(const std::string& name) const { return file(name); }
+    std::string str() const { return path_.string(); }
     // Copies a file of tests/data (or an absolute path) into the folder and gives its new path.
     std::string copy(const std::string& source, const std::string& name = {}) const;
 
 private:
     std::filesystem::path path_;
+};
+
+// The converter works in its current directory; a test moves it there for
+// the object's lifetime.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const std::filesystem::path& path) : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(path);
+    }
+    ~CurrentDirectory() { std::filesystem::current_path(previous_); }
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+private:
+    std::filesystem::path previous_;
 };
 
 std::filesystem::path dataPath(const std::string& relative);
