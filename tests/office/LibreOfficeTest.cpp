@@ -23,6 +23,7 @@ namespace {
 using testing::CurrentDirectory;
 using testing::processesWith;
 using testing::readFile;
+using testing::readProcFile;
 using testing::TempDir;
 using testing::writeFile;
 namespace fs = std::filesystem;
@@ -92,7 +93,7 @@ std::map<std::string, std::string> formulas(const std::string& xlsx) {
 int sofficeZombies() {
     int count = 0;
     for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string stat = readFile(entry.path() / "stat");
+        const std::string stat = readProcFile(entry.path() / "stat");
         if (stat.find("(soffice.bin) Z") != std::string::npos || stat.find("(oosplash) Z") != std::string::npos)
             ++count;
     }
