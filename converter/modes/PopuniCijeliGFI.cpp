@@ -71,7 +71,7 @@ const Razlike kSamoTekuca{"-in",
 template <typename Mod>
 void popuni(Mod& mode, ModeContext& ctx, const Razlike& razlike) {
     Output& out = ctx.out;
-    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, razlike.profil());
+    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, razlike.profil(), ctx.workingFolder);
     out.line(prikaziArgumente(ctx.args.tokens()));
 
     std::optional<xlsx::Workbook> workbook;

@@ -10,7 +10,8 @@ namespace vetrano {
 
 void PretvorbaGFI::start(ModeContext& ctx) {
     Output& out = ctx.out;
-    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, office::BridgeProfile::pretvorbaGFI());
+    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out,
+                                office::BridgeProfile::pretvorbaGFI(), ctx.workingFolder);
 
     std::optional<GfiObrasci> obrasci;
     try {

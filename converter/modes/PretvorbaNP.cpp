@@ -8,7 +8,8 @@ namespace vetrano {
 
 void PretvorbaNP::start(ModeContext& ctx) {
     Output& out = ctx.out;
-    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, office::BridgeProfile::pretvorbaNP());
+    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out,
+                                office::BridgeProfile::pretvorbaNP(), ctx.workingFolder);
 
     try {
         prazanxls = obaveznaVrijednost(ctx.args, "-default");

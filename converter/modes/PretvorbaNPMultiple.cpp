@@ -26,7 +26,8 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
         return;
     }
 
-    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, office::BridgeProfile::pretvorbaNPMultiple());
+    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out,
+                                office::BridgeProfile::pretvorbaNPMultiple(), ctx.workingFolder);
     try {
         outputfolder = ctx.args.value("-o");
         prazanxls = obaveznaVrijednost(ctx.args, "-default");

@@ -12,7 +12,8 @@ namespace vetrano {
 
 void Test::start(ModeContext& ctx) {
     Output& out = ctx.out;
-    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, office::BridgeProfile::test());
+    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out,
+                                office::BridgeProfile::test(), ctx.workingFolder);
 
     std::optional<xlsx::Workbook> workbook;
     try {

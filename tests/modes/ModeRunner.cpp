@@ -80,7 +80,8 @@ ModeRun runMode(const fs::path& workdir, const std::vector<std::string>& args, E
                                  env.office ? *env.office : sharedOffice(),
                                  env.libreOffice ? *env.libreOffice : commandLine,
                                  env.files ? *env.files : realFiles,
-                                 env.today};
+                                 env.today,
+                                 fs::absolute(workdir).lexically_normal().string()};
     {
         testsupport::CurrentDirectory inside(workdir);
         vetrano::dispatch(vetrano::modeTable(), context);
