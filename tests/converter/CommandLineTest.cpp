@@ -42,7 +42,7 @@ std::vector<std::string> run(const std::vector<std::string>& tokens, std::vector
     vetrano::office::FakeOffice office;
     vetrano::office::FakeLibreOffice libreOffice;
     vetrano::office::RealFileSystem files;
-    ModeContext context{args, out, office, libreOffice, files, {2024, 1, 1}};
+    ModeContext context{args, out, office, libreOffice, files, {2024, 1, 1}, "/"};
     vetrano::dispatch(table, context);
     return out.lines;
 }
@@ -91,7 +91,7 @@ TEST(Dispatch, AModeThatMayNotStartDoesNotRun) {
     vetrano::office::FakeOffice office;
     vetrano::office::FakeLibreOffice libreOffice;
     vetrano::office::RealFileSystem files;
-    ModeContext context{args, out, office, libreOffice, files, {2024, 1, 1}};
+    ModeContext context{args, out, office, libreOffice, files, {2024, 1, 1}, "/"};
     vetrano::dispatch(table, context, [] { return false; });
     EXPECT_TRUE(started.empty());
 }

@@ -441,7 +441,8 @@ TEST(PopuniCijeliGFI, FailuresOfTheSaveStepAreReported) {
     struct HeldWorkingCopy : vetrano::office::RealFileSystem {
         void remove(const std::string& path) override {
             if (fs::path(path).filename() == "popuniGFIinputxlsx.xlsx") {
-                throw vetrano::office::FileSystemError("remove", path, "Device or resource busy");
+                throw vetrano::office::FileSystemError(vetrano::office::FileOperation::Remove, path,
+                                                       std::make_error_code(std::errc::device_or_resource_busy));
             }
             RealFileSystem::remove(path);
         }

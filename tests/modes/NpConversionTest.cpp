@@ -215,7 +215,8 @@ public:
     explicit HeldFiles(std::set<std::string> names) : names_(std::move(names)) {}
     void remove(const std::string& path) override {
         if (names_.count(fs::path(path).filename().string()))
-            throw FileSystemError("remove", path, "Device or resource busy");
+            throw FileSystemError(vetrano::office::FileOperation::Remove, path,
+                                  std::make_error_code(std::errc::device_or_resource_busy));
         RealFileSystem::remove(path);
     }
 

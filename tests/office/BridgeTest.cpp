@@ -67,12 +67,12 @@ std::string expand(std::string text, const std::string& folder, const std::strin
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
-const std::string kObtainFailure = "start: simulated failure";
+const std::string kObtainFailure = "Uredska aplikacija se ne može pokrenuti";
 
 const Row kRows[] = {
     {"popuni", &BridgeProfile::popuniCijeliGFI, {kExcelAbsent, "{F}"}, kExcelAbsent, false},
     {"popuniUzPrethodno", &BridgeProfile::popuniCijeliGFIUzPrethodno, {kExcelAbsent, "{F}"}, kExcelAbsent, false},
-    {"pretvoriGFI", &BridgeProfile::pretvorbaGFI, {"{D}", kExcelAbsent}, "{D}\n" + kExcelAbsent, false},
+    {"pretvoriGFI", &BridgeProfile::pretvorbaGFI, {"GREŠKA {D}", kExcelAbsent}, "GREŠKA {D}\n" + kExcelAbsent, false},
     {"pretvoriGFIMultiple", &BridgeProfile::pretvorbaGFIMultiple, {kExcelAbsent}, kExcelAbsent, false},
     {"pretvoriNP", &BridgeProfile::pretvorbaNP, {"GREŠKA Nema Excel aplikacije: {D}"},
      "GREŠKA Nema Excel aplikacije {D}", true},
@@ -155,7 +155,7 @@ TEST_P(EveryMode, ExcelAbsentConvertsEveryInputThroughLibreOffice) {
     if (rig.profile.instance == ExcelInstance::SharedByMode) {
         // Nothing was handed over, so the description says so.
         ASSERT_FALSE(rig.out.lines.empty());
-        EXPECT_EQ(rig.out.lines[0], "GREŠKA Nema Excel aplikacije start: the list's application was not obtained");
+        EXPECT_EQ(rig.out.lines[0], "GREŠKA Nema Excel aplikacije Uredska aplikacija se ne može pokrenuti");
     } else {
         EXPECT_EQ(rig.out.lines, expected);
     }
@@ -170,13 +170,13 @@ TEST_P(EveryMode, NeitherExcelNorLibreOfficeLeavesNoCopyAndSaysSo) {
     auto shared = shareIfListMode(rig);
     const auto names = rig.bridge->xlsTOxlsx(inputs);
 
-    const std::string description = "/nowhere/soffice: No such file or directory";
+    const std::string description = "LibreOffice (/nowhere/soffice) se ne može pokrenuti: datoteka ili mapa ne postoji";
     int libreLines = 0;
     for (std::size_t i = 0; i + 1 < rig.out.lines.size(); ++i) {
         if (GetParam().libreSingleLineToXlsx) {
             libreLines += rig.out.lines[i + 1] == "GREŠKA Nema Libre Calc aplikacije: " + description;
         } else {
-            libreLines += rig.out.lines[i] == description && rig.out.lines[i + 1] == kLibreAbsent;
+            libreLines += rig.out.lines[i] == "GREŠKA " + description && rig.out.lines[i + 1] == kLibreAbsent;
         }
     }
     EXPECT_EQ(libreLines, static_cast<int>(inputs.size()));
@@ -250,7 +250,7 @@ TEST_P(EveryMode, ExcelFailingOnTheOutputStillDeliversLibreOfficesResult) {
     EXPECT_EQ(result.path, delivered);
     EXPECT_NE(readFile(delivered).find("libre xls from"), std::string::npos);
     EXPECT_EQ(readFile(inputs[0]), "form 0");
-    const std::string description = "SaveAs " + rig.work(finalXls) + ": simulated failure";
+    const std::string description = "Datoteka " + rig.work(finalXls) + " se ne može spremiti iz uredske aplikacije";
     const auto expected = splitLines(expand(GetParam().excelAbsentToXls, "", description));
     EXPECT_EQ(rig.out.lines, expected);
     EXPECT_EQ(std::count(rig.office.calls.begin(), rig.office.calls.end(), "close"), 0);
@@ -273,10 +273,10 @@ TEST_P(EveryMode, LibreOfficeAbsentOnTheOutputLeavesTheInputAlone) {
 }
 
 TEST_P(EveryMode, AnUnreplaceableInputKeepsItsBytesAndTheResultTakesTheConvertedName) {
-    Rig rig(GetParam().profile());
-    if (!rig.profile.replacesInput) GTEST_SKIP() << "never replaces its input";
+    if (!GetParam().profile().replacesInput) GTEST_SKIP() << "never replaces its input";
     for (const bool excel : {true, false}) {
         SCOPED_TRACE(excel ? "Excel" : "LibreOffice");
+        Rig rig(GetParam().profile());
         if (!excel) rig.office.failAt(Operation::Obtain);
         const auto inputs = inputsFor(rig);
         auto shared = shareIfListMode(rig);
@@ -293,7 +293,6 @@ TEST_P(EveryMode, AnUnreplaceableInputKeepsItsBytesAndTheResultTakesTheConverted
         EXPECT_NE(readFile(result.path).find("xls from"), std::string::npos);
         ASSERT_FALSE(rig.out.lines.empty());
         EXPECT_EQ(rig.out.lines.back(), kNotReplaceable);
-        fs::remove(result.path);
     }
 }
 
@@ -376,8 +375,8 @@ TEST(Bridge, AResultLeftByAnEarlierRunIsNeverDelivered) {
     writeFile(rig.work("GFI.xlsx"), "another client's copy");
     writeFile(rig.work("transferGFIoutputxlsx.xlsx"), "result");
 
-    rig.bridge->xlsTOxlsx({input, rig.form("blank.xls", "blank")});
-    EXPECT_FALSE(fs::exists(rig.work("GFI.xlsx")));
+    const auto names = rig.bridge->xlsTOxlsx({input, rig.form("blank.xls", "blank")});
+    EXPECT_FALSE(fs::exists(rig.work(names[0])));
     EXPECT_THROW(rig.bridge->xlsxTOxls(input, std::nullopt), MissingResultError);
     EXPECT_EQ(readFile(input), "this client's form");
 }
@@ -424,9 +423,10 @@ TEST(Bridge, OneApplicationPerFormServesBothDirectionsOfThatForm) {
 
     // A failed obtain for the inputs leaves nothing for the output either.
     rig.office.failAt(Operation::Obtain);
-    rig.bridge->xlsTOxlsx({input, rig.form("blank.xls", "blank")});
+    const std::string second = rig.form("B.xls", "b");
+    rig.bridge->xlsTOxlsx({second, rig.form("blank.xls", "blank")});
     rig.out.lines.clear();
-    rig.bridge->xlsxTOxls(input, std::nullopt);
+    rig.bridge->xlsxTOxls(second, std::nullopt);
     EXPECT_EQ(rig.out.lines, std::vector<std::string>{kExcelAbsent});
 }
 

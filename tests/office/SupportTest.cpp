@@ -171,17 +171,28 @@ TEST(CommandLineLibreOffice, AMissingProgramIsTheOneFailureTheCallerSees) {
     }
 }
 
-TEST(CommandLineLibreOffice, ARunThatDoesNotEndIsKilled) {
+// A hung LibreOffice is waited on once, never longer than a minute; every
+// later conversion of the run fails at once.
+TEST(CommandLineLibreOffice, AHungRunIsKilledAndNotWaitedOnAgain) {
+    EXPECT_LE(CommandLineOptions{}.timeout, 60s);
     TempDir dir;
     const std::string program = dir / "slow-soffice";
     const std::string sleep = uniqueSleep();
     writeFile(program, "#!/bin/sh\nexec sleep " + sleep + "\n");
     fs::permissions(program, fs::perms::owner_all);
     CommandLineLibreOffice runner({program, 300ms});
-    const auto start = std::chrono::steady_clock::now();
-    runner.convert(dir / "form.xls", FileFormat::Xlsx);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-    EXPECT_EQ(processesRunning("/bin/sleep " + sleep), 0);
+    for (const bool earlier : {false, true}) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            runner.convert(dir / "form.xls", FileFormat::Xlsx);
+            ADD_FAILURE() << "no failure";
+        } catch (const NoAnswerError& e) {
+            EXPECT_EQ(e.earlier(), earlier);
+            EXPECT_EQ(e.input(), dir / "form.xls");
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, earlier ? 100ms : 5s);
+        EXPECT_EQ(processesRunning("/bin/sleep " + sleep), 0);
+    }
 }
 
 TEST(CommandLineLibreOffice, PassesThePinnedFilterAndAPrivateSeededProfile) {
