@@ -15,7 +15,9 @@ void Styles::load(pugi::xml_document* stylesDocument) {
     doc = stylesDocument;
     pugi::xml_node sheet = doc->document_element();
     for (pugi::xml_node fmt : child(sheet, "numFmts").children()) {
-        if (named(fmt, "numFmt")) customFormats[fmt.attribute("numFmtId").as_int()] = fmt.attribute("formatCode").value();
+        if (named(fmt, "numFmt")) {
+            customFormats[fmt.attribute("numFmtId").as_int()] = fmt.attribute("formatCode").value();
+        }
     }
     for (pugi::xml_node xf : child(sheet, "cellXfs").children()) {
         if (named(xf, "xf")) xfFormat.push_back(xf.attribute("numFmtId").as_int(0));

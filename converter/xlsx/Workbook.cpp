@@ -25,7 +25,8 @@ pugi::xml_document* BookData::optionalDocument(const std::string& partName) {
     return &document(partName);
 }
 
-std::vector<std::pair<std::string, std::pair<std::string, std::string>>> BookData::relationships(const std::string& source) {
+std::vector<std::pair<std::string, std::pair<std::string, std::string>>> BookData::relationships(
+    const std::string& source) {
     std::vector<std::pair<std::string, std::pair<std::string, std::string>>> out;
     pugi::xml_document* rels = optionalDocument(relationshipsPartOf(source));
     if (!rels) return out;
