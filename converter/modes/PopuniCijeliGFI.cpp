@@ -4,6 +4,7 @@
 
 #include "modes/IshodObrasca.h"
 #include "modes/ModeSupport.h"
+#include "modes/OpisNeuspjeha.h"
 #include "office/FormatBridge.h"
 #include "prijenos/Geometrija.h"
 #include "text/Text.h"
@@ -114,7 +115,7 @@ void popuni(PopunjavanjeGFI& mode, ModeContext& ctx, const Razlike& razlike) {
             (filler.*razlike.zapisi)(workbook->sheet(filler.sheet_name), out);
         } catch (const std::exception& e) {
             out.line(izvor.iznimka);
-            out.line(e.what());
+            ispisiOpis(out, e);
         }
     }
 

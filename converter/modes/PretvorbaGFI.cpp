@@ -4,6 +4,7 @@
 
 #include "modes/IshodObrasca.h"
 #include "modes/ModeSupport.h"
+#include "modes/OpisNeuspjeha.h"
 #include "office/FormatBridge.h"
 #include "prijenos/GfiPrijenos.h"
 
@@ -32,7 +33,7 @@ void PretvorbaGFI::start(ModeContext& ctx) {
         obrasci = GfiObrasci::otvori(inputxlsxfilezakonverziju, inputpredlozakXlsx);
     } catch (const std::exception& e) {
         out.err("Ne postoji ulazna datoteka");
-        out.err(e.what());
+        out.err(opisNeuspjeha(e));
         return;
     }
 

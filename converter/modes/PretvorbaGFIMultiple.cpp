@@ -1,6 +1,7 @@
 #include "modes/PretvorbaGFIMultiple.h"
 
 #include "modes/ModeSupport.h"
+#include "modes/OpisNeuspjeha.h"
 #include "office/FormatBridge.h"
 #include "prijenos/GfiPrijenos.h"
 
@@ -18,7 +19,7 @@ void PretvorbaGFIMultiple::start(ModeContext& ctx) {
             throw NijePronadeno("");
         }
     } catch (const std::exception& e) {
-        out.line(e.what());
+        ispisiOpis(out, e);
         out.err("Ne postoji popis ulaznih datoteka / izlazni folder");
         return;
     }
@@ -64,7 +65,7 @@ IshodObrasca PretvorbaGFIMultiple::convertOne(ModeContext& ctx, office::FormatBr
             ishod.isporuka = bridge.xlsxTOxls(inputxls, outputfolder);
             ukloniRadneDatoteke(ctx.files, radne);
         } catch (const std::exception& e) {
-            ishod.neuspjeh = e.what();
+            ishod.neuspjeh = opisNeuspjeha(e);
             prijaviNeuspjeh(
                 out, e, "Nije moguce Citanje i zapisivanje datoteke", [&] { ukloniRadneDatoteke(ctx.files, radne); },
                 "Drugi procesi koriste potrebne datoteke");
@@ -73,8 +74,8 @@ IshodObrasca PretvorbaGFIMultiple::convertOne(ModeContext& ctx, office::FormatBr
         ishod.neuspjeh = "Nije pronadena datoteka: " + inputxls;
         out.err(*ishod.neuspjeh);
     } catch (const std::exception& e) {
-        ishod.neuspjeh = e.what();
-        out.err(e.what());
+        ishod.neuspjeh = opisNeuspjeha(e);
+        out.err(opisNeuspjeha(e));
     }
     return ishod;
 }

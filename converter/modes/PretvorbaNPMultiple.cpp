@@ -1,6 +1,7 @@
 #include "modes/PretvorbaNPMultiple.h"
 
 #include "modes/ModeSupport.h"
+#include "modes/OpisNeuspjeha.h"
 #include "office/FormatBridge.h"
 #include "prijenos/NpPrijenos.h"
 
@@ -22,7 +23,7 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
         ukloniRadne(ctx);
     } catch (const std::exception& e) {
         out.err(kDrugiProcesi);
-        out.line(e.what());
+        ispisiOpis(out, e);
         return;
     }
 
@@ -39,7 +40,7 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
         out.err("Ne postoji ulazna datoteka prazan obrazac (-default)");
         return;
     } catch (const std::exception& e) {
-        out.err(e.what());
+        out.err(opisNeuspjeha(e));
         return;
     }
 
@@ -55,7 +56,7 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
         excel->quit();
     } catch (const std::exception& e) {
         bridge.shareAutomation(nullptr);
-        out.err(std::string("Ne mogu pokrenuti Excel: ") + e.what());
+        out.err("Ne mogu pokrenuti Excel: " + opisNeuspjeha(e));
         return;
     }
     out.line("SUCCESS");
@@ -79,7 +80,7 @@ IshodObrasca PretvorbaNPMultiple::convertOne(ModeContext& ctx, office::FormatBri
         ishod.isporuka = bridge.xlsxTOxls(inputxls, outputfolder);
         ukloniRadne(ctx);
     } catch (const std::exception& e) {
-        ishod.neuspjeh = e.what();
+        ishod.neuspjeh = opisNeuspjeha(e);
         prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke", [&] { ukloniRadne(ctx); }, kDrugiProcesi);
     }
     return ishod;

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <filesystem>
 #include <list>
-#include <mutex>
 
 #include "office/FileSystem.h"
 
@@ -18,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 #endif
 
 namespace vetrano::office {
@@ -36,7 +36,16 @@ struct Entry {
 
 constexpr std::size_t kPlaces = 512;
 std::array<std::atomic<const Entry*>, kPlaces> registered{};
-std::mutex registering;
+
+// Registrations come one at a time; they are rare and short, so a spin will do.
+std::atomic_flag registering = ATOMIC_FLAG_INIT;
+struct Registering {
+    Registering() {
+        while (registering.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~Registering() { registering.clear(std::memory_order_release); }
+};
 std::list<Entry>& entries() {
     static std::list<Entry> all;
     return all;
@@ -51,7 +60,7 @@ const Entry* intern(Entry wanted) {
 }
 
 void add(Entry wanted) {
-    std::lock_guard lock(registering);
+    const Registering one;
     const Entry* entry = intern(std::move(wanted));
     for (auto& place : registered)
         if (place.load() == entry) return;
@@ -70,7 +79,7 @@ void add(Entry wanted) {
 }
 
 void drop(const Entry& wanted) {
-    std::lock_guard lock(registering);
+    const Registering one;
     for (auto& place : registered) {
         const Entry* e = place.load();
         if (e && e->kind == wanted.kind && e->path == wanted.path && e->prefix == wanted.prefix) place.store(nullptr);
@@ -124,8 +133,8 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 }  // namespace
 
 void installInterruptHandlers() {
-    static std::once_flag once;
-    std::call_once(once, [] { SetConsoleCtrlHandler(onConsoleEvent, TRUE); });
+    static std::atomic<bool> installed{false};
+    if (!installed.exchange(true)) SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
 #else

@@ -20,7 +20,7 @@ const char* const kNpKopiraneCelije[] = {"C7",  "C9",  "E9",  "J9",  "C11", "J11
 xlsx::DateTime datumIz(const xlsx::Worksheet& sheet, const char* cell) {
     const CellValue value = sheet.cell(cell).result();
     if (value.kind() != CellValue::Kind::Date) {
-        throw PrijenosNemoguc(std::string("RefStr ") + cell + " holds no date but " + xlsx::kindName(value.kind()));
+        throw PrijenosNemoguc(std::string("ćelija RefStr!") + cell + " ne sadrži datum");
     }
     return value.asDate();
 }
@@ -37,7 +37,7 @@ std::int64_t godinaIz(const xlsx::Worksheet& sheet, const char* cell) {
             return std::stoll(text);
         }
     }
-    throw PrijenosNemoguc(std::string("RefStr ") + cell + " holds no year");
+    throw PrijenosNemoguc(std::string("ćelija RefStr!") + cell + " ne sadrži godinu");
 }
 
 // What moving the header on by a year writes, read in full before anything is
@@ -76,7 +76,7 @@ xlsx::DateTime godinuKasnije(const xlsx::DateTime& date) {
     if (!next.isValid()) {
         char text[32];
         std::snprintf(text, sizeof text, "%02d.%02d.%04d", date.day, date.month, date.year);
-        throw PrijenosNemoguc(std::string("the date ") + text + " has no day one year later");
+        throw PrijenosNemoguc(std::string("datum ") + text + " ne postoji godinu kasnije");
     }
     return next;
 }

@@ -219,13 +219,14 @@ TEST_F(StandIn, RoundTripKeepsTheFormAndRecomputesTotals) {
 
 TEST_F(StandIn, ResultNamesStayCleanAcrossYears) {
     std::string current = form("gfi/GFI-2022-prethodna.xls", "GFI.xls");
-    FormatBridge bridge(*office, commandLine, files, out, BridgeProfile::pretvorbaGFI(), workFolder());
     for (int year = 0; year < 3; ++year) {
+        FormatBridge bridge(*office, commandLine, files, out, BridgeProfile::pretvorbaGFI(), workFolder());
         bridge.xlsTOxlsx({current, current});
         fs::copy_file(work("transferGFIinputxlsx.xlsx"), work("transferGFIoutputxlsx.xlsx"),
                       fs::copy_options::overwrite_existing);
         bridge.xlsxTOxls(current, std::nullopt);
     }
+    FormatBridge bridge(*office, commandLine, files, out, BridgeProfile::pretvorbaGFI(), workFolder());
     bridge.xlsTOxlsx({current, current});
     const std::string workbookXml =
         run("/usr/bin/python3 -c \"import sys, zipfile; "
@@ -287,7 +288,7 @@ TEST_F(StandIn, CommandLineFallbackMakesTheSameWorkingCopies) {
     FormatBridge bridge(absent, commandLine, files, out, BridgeProfile::pretvorbaNP(), workFolder());
     const auto copies = bridge.xlsTOxlsx({input, blank});
     EXPECT_EQ(copies, (std::vector<std::string>{"NP 2022.xlsx", "NP-2023.xlsx"}));
-    EXPECT_EQ(out.lines, std::vector<std::string>{"GREŠKA Nema Excel aplikacije: start: simulated failure"});
+    EXPECT_EQ(out.lines, std::vector<std::string>{"GREŠKA Nema Excel aplikacije: Uredska aplikacija se ne može pokrenuti"});
     for (const auto& copy : copies)
         EXPECT_EQ(xlsx::Workbook::open(copy).sheetNames(), (std::vector<std::string>{"RefStr", "BIL", "PRRAS"}));
 }
