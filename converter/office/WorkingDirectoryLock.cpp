@@ -110,16 +110,21 @@ std::string WorkingDirectoryLock::lockFileFor(const std::string& directory) {
     return fromPath(toPath(lockFolder()) / ("vetrano_convert-" + keyOf(directory) + ".lock"));
 }
 
+namespace {
+std::string lockFileOrError(const std::string& directory) {
+    try {
+        return WorkingDirectoryLock::lockFileFor(directory);
+    } catch (const std::system_error& e) {
+        throw WorkingDirectoryError(shownDirectory(directory), e.code());
+    }
+}
+}  // namespace
+
 #ifdef _WIN32
 
 namespace {
 HANDLE openLockFile(const std::string& directory) {
-    std::string path;
-    try {
-        path = WorkingDirectoryLock::lockFileFor(directory);
-    } catch (const std::system_error& e) {
-        throw WorkingDirectoryError(shownDirectory(directory), e.code());
-    }
+    const std::string path = lockFileOrError(directory);
     HANDLE file = CreateFileW(toPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -163,12 +168,7 @@ bool WorkingDirectoryLock::isFree(const std::string& directory) {
 
 namespace {
 int openLockFile(const std::string& directory) {
-    std::string path;
-    try {
-        path = WorkingDirectoryLock::lockFileFor(directory);
-    } catch (const std::system_error& e) {
-        throw WorkingDirectoryError(shownDirectory(directory), e.code());
-    }
+    const std::string path = lockFileOrError(directory);
     // Close-on-exec: a LibreOffice started by this run must not keep the
     // directory locked after the run.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

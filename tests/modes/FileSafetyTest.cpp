@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "ModeRunner.h"
+#include "Processes.h"
 #include "TempDir.h"
 #include "office/LibreOfficeRunner.h"
 #include "office/UnoOffice.h"
@@ -27,6 +28,8 @@ using modetest::ModeRun;
 using testsupport::TempDir;
 using Lines = std::vector<std::string>;
 using namespace std::chrono_literals;
+using testsupport::eventually;
+using testsupport::processesWith;
 
 namespace {
 
@@ -54,24 +57,8 @@ Lines plus(Lines lines, const Lines& more) {
     return lines;
 }
 
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds bound = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return condition();
-}
-
-std::string procFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 int parentOf(int pid) {
-    const std::string stat = procFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = testsupport::readProcFile("/proc/" + std::to_string(pid) + "/stat");
     const auto close = stat.rfind(')');
     if (close == std::string::npos) return -1;
     std::istringstream rest(stat.substr(close + 2));
@@ -91,24 +78,12 @@ std::set<std::string> officeProfilesBelow(int ancestor) {
         for (int pid = std::stoi(name), steps = 0; pid > 1 && steps < 10; pid = parentOf(pid), ++steps)
             below = below || pid == ancestor;
         if (!below) continue;
-        std::string cmdline = procFile(entry.path() / "cmdline");
+        const std::string cmdline = testsupport::readProcFile(entry.path() / "cmdline");
         const std::string key = "-env:UserInstallation=file://";
         const auto at = cmdline.find(key);
         if (at != std::string::npos) profiles.insert(cmdline.substr(at + key.size(), cmdline.find('\0', at) - at - key.size()));
     }
     return profiles;
-}
-
-int processesWith(const std::string& token) {
-    int count = 0;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos || name == std::to_string(::getpid())) continue;
-        std::string cmdline = procFile(entry.path() / "cmdline");
-        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
-        count += cmdline.find(token) != std::string::npos;
-    }
-    return count;
 }
 
 // Runs the built program in `workdir` and sends it `signal` once `ready`
@@ -118,17 +93,7 @@ struct Interrupted {
     std::set<std::string> profiles;
 };
 Interrupted interruptProgram(const fs::path& workdir, const Lines& args, int signal, const std::function<bool()>& ready) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(workdir.c_str()) != 0 || !std::freopen("/dev/null", "w", stdout)) _exit(126);
-        Lines tokens = {VETRANO_CONVERT};
-        tokens.insert(tokens.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& t : tokens) argv.push_back(t.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    const int pid = modetest::startProgram(workdir, args, "/dev/null");
     Interrupted result;
     EXPECT_TRUE(eventually(ready, 60s)) << "the moment to interrupt never came";
     result.profiles = officeProfilesBelow(pid);
@@ -138,6 +103,92 @@ Interrupted interruptProgram(const fs::path& workdir, const Lines& args, int sig
 }
 
 }  // namespace
+
+// The user's files end as they were whatever the output: an empty -o, a
+// read-only input or output, a file of the user's that has a working copy's
+// name, two listed forms that would land on one result.
+TEST(FileSafety, TheUsersFilesAreNeverReplacedByMistake) {
+    struct Case {
+        const char* what;
+        std::function<Lines(Forms&)> setUp;  // the arguments after the mode's
+        bool officeAbsent;
+        std::function<void(Forms&, const ModeRun&)> check;
+    };
+    const auto unchanged = [](const std::string& path, const std::string& bytes) {
+        EXPECT_EQ(testsupport::readFile(path), bytes) << path;
+    };
+    const std::string gfiBytes = testsupport::readFile(testsupport::examplePath("gfi/GFI-2022-prethodna.xls"));
+    const Case cases[] = {
+        {"an empty -o",
+         [](Forms& f) { return Lines{"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.gfiBlank, "-o", ""}; }, false,
+         [&](Forms& f, const ModeRun& run) {
+             EXPECT_FALSE(run.succeeded());
+             EXPECT_TRUE(run.has("GREŠKA Rezultat se ne može spremiti: izlazna putanja je prazna"));
+             unchanged(f.gfi, gfiBytes);
+         }},
+        {"a read-only input and no -o",
+         [](Forms& f) {
+             fs::permissions(f.gfi, fs::perms::owner_read);
+             return Lines{"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.gfiBlank};
+         },
+         false,
+         [&](Forms& f, const ModeRun& run) {
+             EXPECT_TRUE(run.has("GREŠKA Nije moguca izmjena ulazne datoteke, rezultat se sprema sa dodatkom 'converted'"));
+             EXPECT_TRUE(fs::exists(f.file("GFI-2022-prethodna_converted.xls")));
+             unchanged(f.gfi, gfiBytes);
+         }},
+        {"a read-only output",
+         [](Forms& f) {
+             testsupport::writeFile(f.file("GFI-2023.xls"), "filed");
+             fs::permissions(f.file("GFI-2023.xls"), fs::perms::owner_read);
+             return Lines{"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.gfiBlank, "-o", f.file("GFI-2023.xls")};
+         },
+         false,
+         [&](Forms& f, const ModeRun& run) {
+             EXPECT_FALSE(run.succeeded());
+             unchanged(f.file("GFI-2023.xls"), "filed");
+         }},
+        {"the user's .xlsx of the form beside the fallback's working copy",
+         [](Forms& f) {
+             testsupport::writeFile(f.file("GFI-2022-prethodna.xlsx"), "the user's own");
+             testsupport::writeFile(f.file("GFI-2023-prazan.xlsx"), "the user's own blank");
+             return Lines{"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.gfiBlank, "-o", f.file("GFI-2023.xls")};
+         },
+         true,
+         [&](Forms& f, const ModeRun& run) {
+             EXPECT_TRUE(run.succeeded()) << ::testing::PrintToString(run.withoutRowNotes());
+             unchanged(f.file("GFI-2022-prethodna.xlsx"), "the user's own");
+             unchanged(f.file("GFI-2023-prazan.xlsx"), "the user's own blank");
+             EXPECT_TRUE(fs::exists(f.file("GFI-2023.xls")));
+         }},
+        {"two listed forms of one file name",
+         [](Forms& f) {
+             fs::create_directories(f.dir.path() / "a");
+             fs::create_directories(f.dir.path() / "b");
+             fs::create_directories(f.dir.path() / "novi");
+             f.dir.copy(f.gfi, "a/GFI.xls");
+             f.dir.copy(f.gfi, "b/GFI.xls");
+             return Lines{"-mode", "pretvoriGFIMultiple", "-in", f.file("a/GFI.xls") + "," + f.file("b/GFI.xls"),
+                          "-default", f.gfiBlank, "-o", f.file("novi")};
+         },
+         false,
+         [&](Forms& f, const ModeRun& run) {
+             EXPECT_TRUE(run.has("GREŠKA Rezultat " + f.file("novi/GFI.xls") +
+                                 " je već spremljen u ovom pokretanju: preimenujte jednu od datoteka"))
+                 << ::testing::PrintToString(run.withoutRowNotes());
+             EXPECT_EQ(namesIn(f.dir.path() / "novi"), Lines{"GFI.xls"});
+             unchanged(f.file("b/GFI.xls"), gfiBytes);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Forms f;
+        const Lines args = c.setUp(f);
+        modetest::Environment env;
+        if (c.officeAbsent) env.office = &modetest::absentOffice();
+        c.check(f, modetest::runMode(f.dir.path(), args, env));
+    }
+}
 
 // LibreOffice's lock file of one of the run's own working names, left by a
 // LibreOffice killed while it wrote, would make every later run in the folder

@@ -116,6 +116,21 @@ std::unique_ptr<OfficeAutomation> shareIfListMode(Rig& rig) {
     }
 }
 
+// A rig whose inputs have their working copies and whose working result is
+// written, through the office application or, without it, LibreOffice.
+struct ResultPending {
+    ResultPending(BridgeProfile profile, bool excel) : rig(std::move(profile)) {
+        if (!excel) rig.office.failAt(Operation::Obtain);
+        inputs = inputsFor(rig);
+        shared = shareIfListMode(rig);
+        rig.bridge->xlsTOxlsx(inputs);
+        writeFile(rig.work(rig.profile.workingResult), "result");
+    }
+    Rig rig;
+    std::vector<std::string> inputs;
+    std::unique_ptr<OfficeAutomation> shared;
+};
+
 TEST_P(EveryMode, ExcelPresentMakesTheWorkingCopiesUnderTheirFixedNames) {
     Rig rig(GetParam().profile());
     const auto inputs = inputsFor(rig);
@@ -277,12 +292,9 @@ TEST_P(EveryMode, AnUnreplaceableInputKeepsItsBytesAndTheResultTakesTheConverted
     if (!GetParam().profile().replacesInput) GTEST_SKIP() << "never replaces its input";
     for (const bool excel : {true, false}) {
         SCOPED_TRACE(excel ? "Excel" : "LibreOffice");
-        Rig rig(GetParam().profile());
-        if (!excel) rig.office.failAt(Operation::Obtain);
-        const auto inputs = inputsFor(rig);
-        auto shared = shareIfListMode(rig);
-        rig.bridge->xlsTOxlsx(inputs);
-        writeFile(rig.work(rig.profile.workingResult), "result");
+        ResultPending pending(GetParam().profile(), excel);
+        Rig& rig = pending.rig;
+        const auto& inputs = pending.inputs;
         rig.files.refuseReplacing = {inputs[0]};
         rig.out.lines.clear();
 
@@ -322,12 +334,9 @@ void expectKeptWithALine(Rig& rig, const std::string& input) {
 TEST_P(EveryMode, AnEmptyOutputFailsTheSaveAndReplacesNothing) {
     for (const bool excel : {true, false}) {
         SCOPED_TRACE(excel ? "Excel" : "LibreOffice");
-        Rig rig(GetParam().profile());
-        if (!excel) rig.office.failAt(Operation::Obtain);
-        const auto inputs = inputsFor(rig);
-        auto shared = shareIfListMode(rig);
-        rig.bridge->xlsTOxlsx(inputs);
-        writeFile(rig.work(rig.profile.workingResult), "result");
+        ResultPending pending(GetParam().profile(), excel);
+        Rig& rig = pending.rig;
+        const auto& inputs = pending.inputs;
         try {
             rig.bridge->xlsxTOxls(inputs[0], std::string());
             ADD_FAILURE() << "delivered";
@@ -352,13 +361,10 @@ TEST_P(EveryMode, AReadOnlyInputOrOutputIsNeverReplaced) {
     for (const bool excel : {true, false}) {
         for (const bool theOutput : {false, true}) {
             SCOPED_TRACE(std::string(excel ? "Excel, " : "LibreOffice, ") + (theOutput ? "output" : "input"));
-            Rig rig(GetParam().profile());
-            if (!theOutput && !rig.profile.replacesInput) continue;
-            if (!excel) rig.office.failAt(Operation::Obtain);
-            const auto inputs = inputsFor(rig);
-            auto shared = shareIfListMode(rig);
-            rig.bridge->xlsTOxlsx(inputs);
-            writeFile(rig.work(rig.profile.workingResult), "result");
+            if (!theOutput && !GetParam().profile().replacesInput) continue;
+            ResultPending pending(GetParam().profile(), excel);
+            Rig& rig = pending.rig;
+            const auto& inputs = pending.inputs;
             if (!theOutput) {
                 readOnly(inputs[0]);
                 const XlsResult result = rig.bridge->xlsxTOxls(inputs[0], std::nullopt);

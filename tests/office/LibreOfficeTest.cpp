@@ -22,6 +22,7 @@ namespace vetrano::office {
 namespace {
 
 using testing::CurrentDirectory;
+using testing::eventually;
 using testing::processesWith;
 using testing::readFile;
 using testing::readProcFile;
@@ -99,15 +100,6 @@ int sofficeZombies() {
             ++count;
     }
     return count;
-}
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds bound = 15s) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
 }
 
 // One stand-in for the whole suite, as one converter run has one.

@@ -18,6 +18,7 @@
 namespace vetrano::office {
 namespace {
 
+using testing::eventually;
 using testing::processesRunning;
 using testing::readFile;
 using testing::TempDir;
@@ -29,15 +30,6 @@ using namespace std::chrono_literals;
 std::string uniqueSleep() {
     static std::mt19937 random{std::random_device{}()};
     return "300." + std::to_string(100000 + random() % 800000);
-}
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds bound = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return condition();
 }
 
 fs::path scratchIn(const TempDir& dir) {
