@@ -4,8 +4,11 @@
 #include "widgets/Controls.h"
 #include "widgets/MyFileItem.h"
 #include "widgets/ResultBanner.h"
+#include "widgets/ResultLine.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QDebug>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -81,16 +84,18 @@ QWidget* labelled(const QString& text, QWidget* control, QWidget* parent)
 
 } // namespace
 
-ConversionModeState::ConversionModeState(std::shared_ptr<Files> files, QWidget* parent)
+ConversionModeState::ConversionModeState(std::shared_ptr<Files> files, std::shared_ptr<UrlLauncher> launcher,
+                                         QString winePrefix, QWidget* parent)
     : QWidget(parent),
       previousYearMandatoryFiles{makeFile(QStringLiteral("GFI Obrazac - Konvertirani"), MyFileType::xls)},
-      previousYearOptionalFiles(kalvexCsvFiles(true)),
+      previousYearOptionalFiles(kalvexCsvFiles(true, winePrefix)),
       m_files(std::move(files)),
+      m_launcher(std::move(launcher)),
+      m_winePrefix(std::move(winePrefix)),
       m_scroll(new QScrollArea(this))
 {
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    // In the smallest window the result banner alone is wider than the page.
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
@@ -184,7 +189,9 @@ void ConversionModeState::build()
             connect(kalvex, &QAbstractButton::toggled, this, &ConversionModeState::_toggleKoristiKalvex);
             column->addWidget(
                 labelled(QStringLiteral("Koristim Bilanca, RDG, Dodatni CSV datoteke iz Kalvex programa"), kalvex, content));
-            if (!m_mode->useKalvexCsv)
+            if (m_mode->useKalvexCsv)
+                column->addWidget(buildKalvexPaths(content));
+            else
                 column->addWidget(_buildListOfOptionalFiles());
         } else {
             column->addWidget(_buildListOfOptionalFiles());
@@ -203,6 +210,11 @@ void ConversionModeState::build()
     banner->setObjectName(QStringLiteral("resultBanner"));
     column->addWidget(centred(banner, content));
     runner.messageStream().listen(banner, [banner](const OutcomeValue& outcome) { banner->showOutcome(outcome); });
+    auto* resultLine = new ResultLine(m_launcher, content);
+    resultLine->setObjectName(QStringLiteral("resultLine"));
+    column->addWidget(resultLine);
+    runner.resultStream().listen(resultLine,
+                                 [resultLine](const OutcomeValue& outcome) { resultLine->showOutcome(outcome); });
 
     if (!m_mode->mandatoryFiles.empty()) {
         column->addSpacing(6);
@@ -263,10 +275,33 @@ QWidget* ConversionModeState::buildRow(const MyFileList& files, const QString& n
     return scroll;
 }
 
+QWidget* ConversionModeState::buildKalvexPaths(QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("kalvexPaths"));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(2, 0, 0, 4);
+    layout->setSpacing(1);
+    for (const MyFileRef& file : previousYearOptionalFiles) {
+        const QString path = QDir::toNativeSeparators(file->path.value_or(QString()));
+        const bool missing = !QFileInfo(path).isFile();
+        QString text = path.toHtmlEscaped();
+        if (missing)
+            text += QStringLiteral(" &nbsp;<span style=\"color: %1;\">(ne postoji)</span>").arg(theme::missingPath.name());
+        auto* line = makeLabel(text, theme::font(12), theme::secondaryText, box);
+        line->setTextFormat(Qt::RichText);
+        line->setObjectName(QStringLiteral("kalvexPath"));
+        line->setProperty("missing", missing);
+        line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(line);
+    }
+    return box;
+}
+
 void ConversionModeState::_toggleKoristiKalvex(bool value)
 {
-    MyFileList withDefaults = kalvexCsvFiles(true);
-    MyFileList unset = kalvexCsvFiles(false);
+    MyFileList withDefaults = kalvexCsvFiles(true, m_winePrefix);
+    MyFileList unset = kalvexCsvFiles(false, m_winePrefix);
     m_mode->useKalvexCsv = value;
     previousYearOptionalFiles = value ? std::move(withDefaults) : std::move(unset);
     build();

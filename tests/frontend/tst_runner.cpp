@@ -288,20 +288,35 @@ void RunnerTest::folderJobListsWorkbooks()
     const MyFileList outputs = slotList({withOutput ? output : kUnset});
     QVERIFY(runToEnd(runner, [&] { start(runner, op, mandatory, {}, outputs, QStringLiteral("2022-12")); }));
 
-    const QString joined = QStringList{input + "/a.xls", input + "/d.xls", input + "/e f.xls", input + "/x,y.xls"}.join(',');
+    // Any case of the extension counts; the name with a comma would be split
+    // by the converter, so it is left out and named at the top of the log.
+    const QString refused = input + "/x,y.xls";
+    const QStringList sent{input + "/a.xls", input + "/b.XLS", input + "/d.xls", input + "/e f.xls"};
     QStringList expected;
     if (gfi)
-        expected = QStringList{"-mode", "pretvoriGFIMultiple", "-in", joined, "-default", blank};
+        expected = QStringList{"-mode", "pretvoriGFIMultiple", "-in", sent.join(','), "-default", blank};
     else
-        expected = QStringList{"-mode", "pretvoriNPMultiple", "-default", blank, "-in", joined};
+        expected = QStringList{"-mode", "pretvoriNPMultiple", "-default", blank, "-in", sent.join(',')};
     if (withOutput)
         expected << "-o" << output;
     if (!gfi)
         expected << "-razdoblje" << "2022-12";
-    QCOMPARE(FakeConverter::argumentsIn(outputOf(messages.values.at(0))), expected);
+    const OutcomeValue outcome = messages.values.at(0);
+    QCOMPARE(FakeConverter::argumentsIn(outputOf(outcome)), expected);
+    QVERIFY(outputOf(outcome).startsWith(
+        QStringLiteral("GREŠKA Naziv sadrži zarez, preimenujte datoteku: %1\nARG<-mode>\n").arg(refused)));
 
     const QString logName = gfi ? QStringLiteral("log_convertGFIMultiple.txt") : QStringLiteral("log_convertNPMultiple.txt");
-    QCOMPARE(readText(converter.exeDir + QLatin1Char('/') + logName), outputOf(messages.values.at(0)));
+    QCOMPARE(readText(converter.exeDir + QLatin1Char('/') + logName), outputOf(outcome));
+
+    // The converter said SUCCESS for what it was given; the form left out still counts as not converted.
+    QCOMPARE(outcome->kind, JobOutcome::Kind::Partial);
+    QCOMPARE(outcome->delivered, std::optional<int>(4));
+    QCOMPARE(outcome->listed, std::optional<int>(5));
+    QCOMPARE(outcome->forms, (std::vector<FormResult>{{sent[0], true}, {sent[1], true}, {sent[2], true},
+                                                      {sent[3], true}, {refused, false}}));
+    QVERIFY(outcome->folderJob);
+    QCOMPARE(outcome->resultPath, withOutput ? output : input);
 }
 
 void RunnerTest::folderJobWithoutWorkbooks()
@@ -348,15 +363,15 @@ void RunnerTest::folderProgressCountsNewWorkbooks()
     QVERIFY(QDir().mkpath(output));
     const QDateTime lastYear = QDateTime::currentDateTime().addDays(-300);
     touch(input + QStringLiteral("/a.xls"), lastYear);
-    touch(input + QStringLiteral("/b.xls"), lastYear);
+    touch(input + QStringLiteral("/B.XLS"), lastYear);
     touch(output + QStringLiteral("/stari.xls"), lastYear);
     const QString target = withOutput ? output : input;
     // Between the writes the runner ticks several times; files that do not end
-    // in exactly ".xls" never count.
+    // in ".xls", in any case, never count.
     converter.install(QStringLiteral("sleep 0.7\n"
                                      "touch \"%1/a.xls\" \"%1/a.xlsx\"\n"
                                      "sleep 0.7\n"
-                                     "touch \"%1/b.xls\" \"%1/c.XLS\"\n"
+                                     "touch \"%1/B.XLS\" \"%1/c.xls.bak\"\n"
                                      "sleep 0.7\n"
                                      "echo SUCCESS")
                           .arg(target));

@@ -419,14 +419,14 @@ void ScreenTest::bannerLooks()
     QCOMPARE(banner->look(), success ? ResultBanner::Look::Success : ResultBanner::Look::Failure);
     QCOMPARE(banner->text(), success ? QStringLiteral("Konverzija uspješna!")
                                      : QStringLiteral("Greška kod konverzije. Provjerite dnevnik."));
-    QCOMPARE(banner->size(), QSize(500, 30));
+    QTRY_COMPARE(banner->size(), QSize(500, 30));
     const QImage picture = banner->grab().toImage();
     QCOMPARE(picture.pixelColor(12, 15), success ? theme::successGreen : theme::failureRed);
     // Rounded corners leave the very corner unpainted.
     QVERIFY(picture.pixelColor(0, 0) != picture.pixelColor(12, 15));
 
     QTRY_COMPARE(f.banner()->look(), ResultBanner::Look::Empty);
-    QCOMPARE(f.banner()->size(), QSize(300, 30));
+    QTRY_COMPARE(f.banner()->size(), QSize(300, 30));
 }
 
 void ScreenTest::pagesKeepPathsAndTheirOwnJobs()

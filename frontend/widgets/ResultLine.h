@@ -1,0 +1,49 @@
+#pragma once
+
+#include "AppEntry.h"
+#include "service/JobOutcome.h"
+#include "widgets/LogViewer.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+QT_BEGIN_NAMESPACE
+class QLabel;
+class QPushButton;
+QT_END_NAMESPACE
+
+namespace vetrano {
+
+// Below the banner, what the page's last job left, until its next job starts:
+// where the result went with buttons that open it and its folder, and the
+// button that shows the job's log.
+class ResultLine : public QWidget {
+    Q_OBJECT
+
+public:
+    ResultLine(std::shared_ptr<UrlLauncher> launcher, QWidget* parent = nullptr);
+
+    void showOutcome(const std::optional<JobOutcome>& outcome);
+    LogViewer* logViewer() const { return m_viewer; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void open(const QString& path);
+    void showLog();
+    void elidePath();
+
+    std::shared_ptr<UrlLauncher> m_launcher;
+    std::optional<JobOutcome> m_outcome;
+    QLabel* m_path;
+    QPushButton* m_openForm;
+    QPushButton* m_openFolder;
+    QPushButton* m_showLog;
+    QPointer<LogViewer> m_viewer;
+};
+
+} // namespace vetrano
