@@ -142,7 +142,11 @@ void ConversionModeState::build()
     column->setContentsMargins(32, 20, 32, 14);
     column->setSpacing(8);
 
-    auto* title = makeLabel(m_mode->title, theme::font(28, QFont::DemiBold), theme::text, content);
+    // The longest titles are wider than the page of the smallest window.
+    auto* title = new LineFirstLabel(m_mode->title, content);
+    title->setFont(theme::font(28, QFont::DemiBold));
+    title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::text.name()));
+    title->setWordWrap(true);
     title->setObjectName(QStringLiteral("title"));
     column->addWidget(title);
     column->addWidget(makeRule(64, 3, theme::primary, content));

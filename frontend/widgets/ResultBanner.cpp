@@ -19,13 +19,13 @@ ResultBanner::ResultBanner(QWidget* parent) : QLabel(parent)
 
 QSize ResultBanner::sizeHint() const
 {
-    return {m_look == Look::Empty ? emptyWidth : fullWidth, height};
+    return {m_look == Look::Empty ? emptyWidth : fullWidth, bannerHeight};
 }
 
 QSize ResultBanner::minimumSizeHint() const
 {
     // A narrow page wraps the text instead.
-    return {m_look == Look::Empty ? emptyWidth : 200, height};
+    return {m_look == Look::Empty ? emptyWidth : 200, bannerHeight};
 }
 
 void ResultBanner::showOutcome(const std::optional<JobOutcome>& outcome)
@@ -57,7 +57,7 @@ void ResultBanner::showOutcome(const std::optional<JobOutcome>& outcome)
             break;
         }
     }
-    setMinimumHeight(height);
+    setMinimumHeight(bannerHeight);
     setMaximumWidth(m_look == Look::Empty ? emptyWidth : fullWidth);
     updateGeometry();
     update();

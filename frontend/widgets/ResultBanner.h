@@ -28,7 +28,7 @@ public:
 
     static constexpr int fullWidth = 500;
     static constexpr int emptyWidth = 300;
-    static constexpr int height = 30;
+    static constexpr int bannerHeight = 30;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

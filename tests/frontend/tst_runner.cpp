@@ -92,6 +92,10 @@ private slots:
     void converterPathBesideTheProgram();
     void outcomeReadFromTheOutput_data();
     void outcomeReadFromTheOutput();
+    void folderOutcomeNamesEachForm();
+    void resultPathOfSingleFormJobs_data();
+    void resultPathOfSingleFormJobs();
+    void stoppingKillsAConverterThatDoesNotEnd();
 };
 
 void RunnerTest::singleFileJobs_data()
@@ -579,6 +583,98 @@ void RunnerTest::outcomeReadFromTheOutput()
     QCOMPARE(outcome.output, output);
     QCOMPARE(outcome.delivered.value_or(-1), delivered);
     QCOMPARE(outcome.listed.value_or(-1), listed);
+}
+
+void RunnerTest::folderOutcomeNamesEachForm()
+{
+    const QStringList forms{"/f/a.xls", "/f/b,c.xls", "/f/d.xls", "/f/e.xls"};
+    const QString output = QStringLiteral("GREŠKA Naziv sadrži zarez, preimenujte datoteku: /f/b,c.xls\n"
+                                          "Konvertirano 2 od 3 obrazaca\n"
+                                          "GREŠKA Nisu konvertirani: /f/d.xls\n");
+    const JobOutcome outcome = readJobOutcome(output, forms);
+    QCOMPARE(outcome.kind, JobOutcome::Kind::Partial);
+    QCOMPARE(outcome.delivered, std::optional<int>(2));
+    QCOMPARE(outcome.listed, std::optional<int>(4));
+    QCOMPARE(outcome.forms, (std::vector<FormResult>{{"/f/a.xls", true}, {"/f/b,c.xls", false},
+                                                     {"/f/d.xls", false}, {"/f/e.xls", true}}));
+
+    // Names given without their folder are matched too; an output that says
+    // nothing about the run delivers nothing.
+    QCOMPARE(readJobOutcome("Konvertirano 1 od 2 obrazaca\nGREŠKA Nisu konvertirani: d.xls\n", QStringList{"/f/a.xls", "/f/d.xls"}).forms,
+             (std::vector<FormResult>{{"/f/a.xls", true}, {"/f/d.xls", false}}));
+    const JobOutcome silent = readJobOutcome("GREŠKA Nema Libre Calc aplikacije\n", QStringList{"/f/a.xls"});
+    QCOMPARE(silent.kind, JobOutcome::Kind::Failure);
+    QCOMPARE(silent.forms, (std::vector<FormResult>{{"/f/a.xls", false}}));
+}
+
+void RunnerTest::resultPathOfSingleFormJobs_data()
+{
+    QTest::addColumn<Op>("op");
+    QTest::addColumn<QStringList>("mandatory");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("converterSays");
+    QTest::addColumn<QString>("resultPath");
+
+    QTest::newRow("output path") << Op::KonvertirajGFI << QStringList{"/a/stari.xls", "/a/prazan.xls"} << "/b/novi.xls"
+                                 << "SUCCESS" << "/b/novi.xls";
+    QTest::newRow("no output: the input is replaced")
+        << Op::KonvertirajGFI << QStringList{"/a/stari.xls", "/a/prazan.xls"} << QString() << "SUCCESS" << "/a/stari.xls";
+    QTest::newRow("no output, fill: the blank form is replaced")
+        << Op::PopuniSve << QStringList{"/a/prazan.xls"} << QString() << "SUCCESS" << "/a/prazan.xls";
+    QTest::newRow("input could not be replaced")
+        << Op::KonvertirajNPGFI << QStringList{"/a/np predlozak.xls", "/a.b/NP.2022.xls"} << QString()
+        << "GREŠKA Nije moguca izmjena ulazne datoteke, rezultat se sprema sa dodatkom 'converted'\nSUCCESS"
+        << "/a.b/NP.2022_converted.xls";
+}
+
+void RunnerTest::resultPathOfSingleFormJobs()
+{
+    QFETCH(Op, op);
+    QFETCH(QStringList, mandatory);
+    QFETCH(QString, output);
+    QFETCH(QString, converterSays);
+    QFETCH(QString, resultPath);
+
+    FakeConverter converter;
+    converter.install(QStringLiteral("printf '%s\\n' \"%1\"").arg(converterSays));
+    CallConverter runner(converter.settings());
+    StreamRecorder results(runner.resultStream().controller());
+    QVERIFY(runToEnd(runner, [&] {
+        start(runner, op, slotList(mandatory), {}, slotList({output.isEmpty() ? kUnset : output}), QStringLiteral("2022-12"));
+    }));
+    QCOMPARE(results.values.size(), std::size_t(2));
+    QVERIFY(!results.values.front());
+    QCOMPARE(results.values.back()->kind, JobOutcome::Kind::Success);
+    QCOMPARE(results.values.back()->resultPath, resultPath);
+}
+
+void RunnerTest::stoppingKillsAConverterThatDoesNotEnd()
+{
+    FakeConverter converter;
+    converter.install(QStringLiteral("trap '' TERM\necho 'Obrađujem'\nwhile :; do sleep 0.1; done"));
+    RunnerSettings settings = converter.settings();
+    settings.stopGrace = std::chrono::milliseconds(400);
+    CallConverter runner(settings);
+    runner.stopJobs();
+    QVERIFY(!runner.isRunning());
+
+    QSignalSpy ended(&runner, &CallConverter::jobEnded);
+    runner.callMethodKonvertirajGFI({}, {});
+    QVERIFY(runner.isRunning());
+    QTest::qWait(300);
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    runner.stopJobs();
+    QVERIFY(ended.wait(5000));
+    QVERIFY2(sinceStop.elapsed() >= 350, qPrintable(QString::number(sinceStop.elapsed())));
+    QVERIFY(!runner.isRunning());
+
+    const auto outcome = ended.first().first().value<OutcomeValue>();
+    QVERIFY(outcome);
+    QCOMPARE(outcome->kind, JobOutcome::Kind::Failure);
+    QVERIFY(outcome->output.contains(QLatin1String("ARG<pretvoriGFI>\n")));
+    QVERIFY(outcome->output.endsWith(QStringLiteral("Obrađujem\nPrekinuto zatvaranjem programa\n")));
+    QCOMPARE(readText(outcome->logPath), outcome->output);
 }
 
 QTEST_GUILESS_MAIN(RunnerTest)

@@ -263,7 +263,7 @@ class PackageTest(DisplayTestCase):
         depends = [alternatives.strip() for alternatives in self.field("Depends").split(",")]
         names = [re.sub(r"\s*\(.*\)", "", alternatives) for alternatives in depends]
         for needed in ["libqt6core6", "libqt6gui6", "libqt6widgets6", "libreoffice-calc-nogui | libreoffice-calc",
-                       "fonts-dejavu-core"]:
+                       "fonts-dejavu-core", "qt6-qpa-plugins"]:
             self.assertIn(needed, names)
         self.assertEqual(self.field("Recommends"), "qt6-translations-l10n")
 
