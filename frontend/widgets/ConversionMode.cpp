@@ -289,15 +289,20 @@ QWidget* ConversionModeState::buildKalvexPaths(QWidget* parent)
     for (const MyFileRef& file : previousYearOptionalFiles) {
         const QString path = QDir::toNativeSeparators(file->path.value_or(QString()));
         const bool missing = !QFileInfo(path).isFile();
-        QString text = path.toHtmlEscaped();
+        auto* row = new QWidget(box);
+        row->setObjectName(QStringLiteral("kalvexPath"));
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(8);
+        auto* line = new ElidedLabel(row);
+        line->setFont(theme::font(12));
+        line->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::secondaryText.name()));
+        line->setFullText(path);
+        rowLayout->addWidget(line);
         if (missing)
-            text += QStringLiteral(" &nbsp;<span style=\"color: %1;\">(ne postoji)</span>").arg(theme::missingPath.name());
-        auto* line = makeLabel(text, theme::font(12), theme::secondaryText, box);
-        line->setTextFormat(Qt::RichText);
-        line->setObjectName(QStringLiteral("kalvexPath"));
-        line->setProperty("missing", missing);
-        line->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        layout->addWidget(line);
+            rowLayout->addWidget(makeLabel(QStringLiteral("(ne postoji)"), theme::font(12), theme::missingPath, row));
+        rowLayout->addStretch(1);
+        layout->addWidget(row);
     }
     return box;
 }

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSyntaxHighlighter>
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -19,7 +20,26 @@ namespace vetrano {
 
 namespace {
 
-const QString kErrorPrefix = QStringLiteral("GREŠKA");
+bool isErrorLine(const QString& line)
+{
+    return line.startsWith(QStringLiteral("GREŠKA"));
+}
+
+class ErrorLineHighlighter : public QSyntaxHighlighter {
+public:
+    using QSyntaxHighlighter::QSyntaxHighlighter;
+
+protected:
+    void highlightBlock(const QString& text) override
+    {
+        if (!isErrorLine(text))
+            return;
+        QTextCharFormat format;
+        format.setForeground(theme::failureRed.darker(125));
+        format.setFontWeight(QFont::Bold);
+        setFormat(0, static_cast<int>(text.size()), format);
+    }
+};
 
 QString fileName(const QString& path)
 {
@@ -55,12 +75,15 @@ LogViewer::LogViewer(QWidget* parent)
     m_forms->verticalHeader()->hide();
     m_forms->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_forms->setSelectionMode(QAbstractItemView::NoSelection);
+    m_forms->setFocusPolicy(Qt::NoFocus);
+    m_forms->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     m_forms->setMaximumHeight(220);
 
     m_text->setObjectName(QStringLiteral("logText"));
     m_text->setReadOnly(true);
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    new ErrorLineHighlighter(m_text->document());
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(pathRow);
@@ -96,20 +119,19 @@ void LogViewer::showOutcome(const JobOutcome& outcome)
 
 void LogViewer::markErrorLines()
 {
-    QTextCharFormat format;
-    format.setBackground(QColor(0xFD, 0xEC, 0xEA));
-    format.setForeground(theme::failureRed.darker(120));
-    format.setFontWeight(QFont::Bold);
-    format.setProperty(QTextFormat::FullWidthSelection, true);
+    // A band across the whole width behind each error line; the line's own
+    // text in red comes from the highlighter.
+    QTextCharFormat band;
+    band.setBackground(QColor(0xFD, 0xEC, 0xEA));
+    band.setProperty(QTextFormat::FullWidthSelection, true);
 
     QList<QTextEdit::ExtraSelection> selections;
     for (QTextBlock block = m_text->document()->begin(); block.isValid(); block = block.next()) {
-        if (!block.text().startsWith(kErrorPrefix))
+        if (!isErrorLine(block.text()))
             continue;
         QTextEdit::ExtraSelection selection;
         selection.cursor = QTextCursor(block);
-        selection.cursor.select(QTextCursor::LineUnderCursor);
-        selection.format = format;
+        selection.format = band;
         selections << selection;
     }
     m_text->setExtraSelections(selections);

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -35,7 +34,7 @@ QPushButton* makeButton(const QString& text, const QString& name, QWidget* paren
 ResultLine::ResultLine(std::shared_ptr<UrlLauncher> launcher, QWidget* parent)
     : QWidget(parent),
       m_launcher(std::move(launcher)),
-      m_path(new QLabel(this)),
+      m_path(new ElidedLabel(this)),
       m_openForm(makeButton(QStringLiteral("Otvori obrazac"), QStringLiteral("openFormButton"), this)),
       m_openFolder(makeButton(QStringLiteral("Otvori mapu"), QStringLiteral("openFolderButton"), this)),
       m_showLog(makeButton(QStringLiteral("Prikaži dnevnik"), QStringLiteral("showLogButton"), this))
@@ -44,10 +43,6 @@ ResultLine::ResultLine(std::shared_ptr<UrlLauncher> launcher, QWidget* parent)
     m_path->setAlignment(Qt::AlignCenter);
     m_path->setFont(theme::font(13));
     m_path->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::text.name()));
-    m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // The full path may be longer than the page; the label shows what fits.
-    m_path->setMinimumWidth(1);
-    m_path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
@@ -82,9 +77,7 @@ void ResultLine::showOutcome(const std::optional<JobOutcome>& outcome)
     const bool delivered = outcome->kind != JobOutcome::Kind::Failure && !outcome->resultPath.isEmpty();
     const QString result = QDir::toNativeSeparators(outcome->resultPath);
     m_path->setVisible(delivered);
-    m_path->setToolTip(result);
-    m_path->setAccessibleName(result);
-    elidePath();
+    m_path->setFullText(result);
     m_openForm->setVisible(delivered && !outcome->folderJob);
     m_openForm->setEnabled(QFileInfo(outcome->resultPath).isFile());
     m_openFolder->setVisible(delivered);
@@ -92,18 +85,6 @@ void ResultLine::showOutcome(const std::optional<JobOutcome>& outcome)
     m_openFolder->setEnabled(QFileInfo(folder).isDir());
     if (m_viewer)
         m_viewer->showOutcome(*outcome);
-}
-
-void ResultLine::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    elidePath();
-}
-
-void ResultLine::elidePath()
-{
-    const QString full = m_path->toolTip();
-    m_path->setText(m_path->fontMetrics().elidedText(full, Qt::ElideMiddle, std::max(width(), 1)));
 }
 
 void ResultLine::open(const QString& path)

@@ -2,6 +2,7 @@
 
 #include "AppEntry.h"
 #include "service/JobOutcome.h"
+#include "widgets/Controls.h"
 #include "widgets/LogViewer.h"
 
 #include <QPointer>
@@ -11,7 +12,6 @@
 #include <optional>
 
 QT_BEGIN_NAMESPACE
-class QLabel;
 class QPushButton;
 QT_END_NAMESPACE
 
@@ -29,17 +29,13 @@ public:
     void showOutcome(const std::optional<JobOutcome>& outcome);
     LogViewer* logViewer() const { return m_viewer; }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void open(const QString& path);
     void showLog();
-    void elidePath();
 
     std::shared_ptr<UrlLauncher> m_launcher;
     std::optional<JobOutcome> m_outcome;
-    QLabel* m_path;
+    ElidedLabel* m_path;
     QPushButton* m_openForm;
     QPushButton* m_openFolder;
     QPushButton* m_showLog;

@@ -14,7 +14,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
-#include <QTextDocumentFragment>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <csignal>
 
@@ -295,6 +296,13 @@ void ResultsTest::viewerMarksErrorLinesAndCopiesThePath()
         QVERIFY(selection.format.property(QTextFormat::FullWidthSelection).toBool());
         QVERIFY(selection.format.background().color() != text->palette().base().color());
     }
+    // The error lines' own text is drawn in red, the others' is not.
+    for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next()) {
+        const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
+        const bool red = !formats.isEmpty() && formats.first().format.foreground().color().red() > 150 &&
+                         formats.first().format.foreground().color().green() < 100;
+        QCOMPARE(red, expected.contains(block.blockNumber()));
+    }
 
     // Pressing it again shows the same window, not a second one.
     QCOMPARE(f.openLog(), viewer);
@@ -364,7 +372,10 @@ void ResultsTest::closingWithoutAJob()
 
 void ResultsTest::exportPathsInsideTheWinePrefix()
 {
-    QTemporaryDir prefix;
+    QTemporaryDir root;
+    // Long enough that the paths are wider than the page of the smallest window.
+    QDir prefix(root.filePath(QStringLiteral("Računovodstvo Horvat i partneri/programi/wine prefiks za Kalvex")));
+    QVERIFY(prefix.mkpath(QStringLiteral(".")));
     // Wine finds the files whatever the case of their names on disk.
     QDir().mkpath(prefix.filePath(QStringLiteral("drive_c/Kalvex/Export")));
     touch(prefix.filePath(QStringLiteral("drive_c/Kalvex/Export/gfi_pod_bil.csv")));
@@ -375,11 +386,21 @@ void ResultsTest::exportPathsInsideTheWinePrefix()
     ResultScreen f(prefix.path());
     f.select(1);
     QStringList shown;
-    for (QLabel* line : f.find<QWidget>(QStringLiteral("kalvexPaths"))->findChildren<QLabel*>(QStringLiteral("kalvexPath")))
-        shown << QStringLiteral("%1 %2").arg(line->property("missing").toBool() ? "missing" : "found",
-                                             QTextDocumentFragment::fromHtml(line->text()).toPlainText());
-    QCOMPARE(shown, (QStringList{"found " + bil, "missing " + rdg + "  (ne postoji)", "missing " + dop + "  (ne postoji)"}));
+    for (QWidget* row : f.find<QWidget>(QStringLiteral("kalvexPaths"))->findChildren<QWidget*>(QStringLiteral("kalvexPath"))) {
+        QStringList texts{row->findChild<ElidedLabel*>()->fullText()};
+        for (QLabel* label : row->findChildren<QLabel*>()) {
+            if (!qobject_cast<ElidedLabel*>(label))
+                texts << label->text();
+        }
+        shown << texts.join(' ');
+    }
+    QCOMPARE(shown, (QStringList{bil, rdg + " (ne postoji)", dop + " (ne postoji)"}));
     QCOMPARE(f.run(), (QStringList{"-mode", "popuniUzPrethodno", "-bil", bil, "-rdg", rdg, "-dodatni", dop}));
+    f.app->resize(800, 640);
+    QTRY_COMPARE(f.screen().findChild<QScrollArea*>()->horizontalScrollBar()->maximum(), 0);
+    auto* firstPath = f.find<QWidget>(QStringLiteral("kalvexPaths"))->findChild<ElidedLabel*>();
+    QVERIFY(firstPath->text() != firstPath->fullText());
+    QVERIFY(firstPath->text().startsWith(prefix.path().left(5)) && firstPath->text().endsWith(QLatin1String("gfi_pod_bil.csv")));
 
     // Turned off, the paths go with the slots' row.
     f.clickSwitch(QStringLiteral("kalvexSwitch"));
