@@ -98,7 +98,10 @@ th { background: #e8e8e8; font-weight: bold; }
 thead { display: table-header-group; }
 tr { break-inside: avoid; page-break-inside: avoid; }
 table.podaci th { width: 42mm; }
-table.datoteke td.sha { font-family: "DejaVu Sans Mono", "Liberation Mono", Consolas, monospace; font-size: 7.5pt; word-break: break-all; }
+table.sazetak th { width: 80mm; }
+table.kazalo td.poveznica { width: 28mm; white-space: nowrap; }
+table.datoteke th.uloga { width: 32mm; }
+table.datoteke td.sha { font-family: "DejaVu Sans Mono", "Liberation Mono", Consolas, monospace; font-size: 6.8pt; white-space: nowrap; }
 table.iznosi th { text-align: center; vertical-align: bottom; }
 table.iznosi th.redak, table.iznosi th.aop { width: 10mm; }
 table.iznosi th.iznos { width: 30mm; }
@@ -136,7 +139,7 @@ std::string zaglavlje(const ZaglavljeIzvjesca& z) {
     html += redPodatka("Izvještajna godina", tekst(godina(z.stara_godina) + " → " + godina(z.nova_godina)));
     html += redPodatka("Iznosi", tekst(opisPreracuna(z.preracun)));
     html += redPodatka("Izrađeno", tekst(formatirajVrijeme(z.vrijeme_izrade)));
-    html += "</table>\n<table class=\"datoteke\">\n<thead><tr><th>Datoteka</th><th>Naziv</th><th>SHA-256</th></tr></thead>\n"
+    html += "</table>\n<table class=\"datoteke\">\n<thead><tr><th class=\"uloga\">Datoteka</th><th>Naziv</th><th>SHA-256</th></tr></thead>\n"
             "<tbody>\n";
     const std::pair<const char*, const DatotekaIzvjesca*> datoteke[] = {
         {"Prošlogodišnji obrazac", &z.ulaz}, {"Prazni obrazac (predložak)", &z.predlozak}, {"Rezultat", &z.rezultat}};
@@ -147,11 +150,16 @@ std::string zaglavlje(const ZaglavljeIzvjesca& z) {
     return html + "</tbody>\n</table>\n";
 }
 
+// A rounding difference in cents; any other in euro, since a missing line can
+// make it millions of cents.
 std::string oznakaRazlike(std::int64_t centi, VrstaRazlike vrsta, Preracun preracun) {
-    const char* razlog = vrsta == VrstaRazlike::Zaokruzivanje ? "razlika zbog zaokruživanja"
-                         : preracun == Preracun::UEure     ? "veća od mogućeg zaokruživanja: provjerite redke zbroja"
-                                                           : "prošlogodišnji zbroj nije jednak zbroju redaka";
-    return "<span class=\"razlika\">" + tekst(opisCenti(centi)) + "</span><br/>" + tekst(razlog);
+    if (vrsta == VrstaRazlike::Zaokruzivanje) {
+        return "<span class=\"razlika\">" + tekst(opisCenti(centi)) + "</span><br/>razlika zbog zaokruživanja";
+    }
+    const char* razlog = preracun == Preracun::UEure ? "veća od mogućeg zaokruživanja: provjerite redke zbroja"
+                                                     : "prošlogodišnji zbroj nije jednak zbroju redaka";
+    const std::string iznos = (centi > 0 ? "+" : "") + formatirajIznos(static_cast<double>(centi) / 100) + " €";
+    return "<span class=\"razlika\">" + tekst(iznos) + "</span><br/>" + tekst(razlog);
 }
 
 std::string tablicaLista(const ListIzvjesca& list, const ZaglavljeIzvjesca& z) {
@@ -186,7 +194,7 @@ std::string tablicaLista(const ListIzvjesca& list, const ZaglavljeIzvjesca& z) {
 std::string sazetak(const Izvjesce& izvjesce) {
     const SazetakIzvjesca s = sazmi(izvjesce.listovi, izvjesce.zaglavlje.preracun);
     const IshodProvjere& p = izvjesce.provjera;
-    std::string html = "<section class=\"sazetak\">\n<h2>Sažetak</h2>\n<table class=\"podaci\">\n";
+    std::string html = "<section class=\"sazetak\">\n<h2>Sažetak</h2>\n<table class=\"sazetak\">\n";
     html += redPodatka("Preneseni redci", std::to_string(s.prenesenih));
     html += redPodatka("Prazni redci", std::to_string(s.praznih));
     if (izvjesce.zaglavlje.preracun == Preracun::UEure) {
@@ -278,7 +286,7 @@ std::string napisiKazaloHtml(const KazaloIzvjesca& kazalo) {
         html += "<tr><td>" + tekst(s.obrazac) + "</td><td><span class=\"" + (uspjeh ? "tocno" : "netocno") + "\">" +
                 tekst(opisIshoda(s.ishod)) + "</span>";
         if (!s.napomena.empty()) html += "<br/>" + tekst(s.napomena);
-        html += "</td><td>";
+        html += "</td><td class=\"poveznica\">";
         if (!s.izvjesce.empty()) {
             html += "<a href=\"" + tekst(poveznica(kazalo.mapa, s.izvjesce)) + "\">Otvori izvješće</a>";
         }

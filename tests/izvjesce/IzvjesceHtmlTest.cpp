@@ -81,7 +81,7 @@ TEST(IzvjesceHtml, SumLinesShowBothTotalsAndTheirDifferenceInCents) {
     EXPECT_EQ(celija(doc, 10, 5), "2.000,00");
     EXPECT_EQ(celija(doc, 10, 6), "+1 centrazlika zbog zaokruživanja");
     EXPECT_EQ(celija(doc, 14, 6), "");
-    EXPECT_EQ(celija(doc, 16, 6), "-1327 centiveća od mogućeg zaokruživanja: provjerite redke zbroja");
+    EXPECT_EQ(celija(doc, 16, 6), "-13,27 €veća od mogućeg zaokruživanja: provjerite redke zbroja");
 
     EXPECT_EQ(celija(doc, 12, 3), "7.534,56");
     EXPECT_EQ(celija(doc, 12, 4), "1.000,01");
@@ -134,7 +134,7 @@ TEST(IzvjesceHtml, TheHeaderStatesTheCurrencyRule) {
     EXPECT_EQ(euri.find("7,5345"), std::string::npos);
     // Without a conversion no difference comes from rounding.
     EXPECT_EQ(euri.find("zbog zaokruživanja"), std::string::npos);
-    EXPECT_EQ(celija(doc, 10, 6), "+1 centprošlogodišnji zbroj nije jednak zbroju redaka");
+    EXPECT_EQ(celija(doc, 10, 6), "+0,01 €prošlogodišnji zbroj nije jednak zbroju redaka");
 }
 
 TEST(IzvjesceHtml, VerificationDifferencesAreListedAndWorded) {
