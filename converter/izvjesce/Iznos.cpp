@@ -20,8 +20,8 @@ struct Zaokruzeno {
 Zaokruzeno zaokruzi(double broj, int decimala) {
     // Room for the largest double written out in full.
     char buffer[400];
-    const auto printed = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(broj), std::chars_format::fixed,
-                                       decimala);
+    const auto printed =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(broj), std::chars_format::fixed, decimala);
     const std::string_view digits(buffer, printed.ptr - buffer);
     const std::size_t dot = digits.find('.');
     Zaokruzeno z;
@@ -65,7 +65,10 @@ const char* oblikZaBroj(std::uint64_t broj, const char* jedan, const char* dva, 
 
 std::string opisCenti(std::int64_t centi) {
     const std::uint64_t n = centi < 0 ? 0 - static_cast<std::uint64_t>(centi) : static_cast<std::uint64_t>(centi);
-    return (centi < 0 ? "-" : centi > 0 ? "+" : "") + std::to_string(n) + " " + oblikZaBroj(n, "cent", "centa", "centi");
+    return (centi < 0   ? "-"
+            : centi > 0 ? "+"
+                        : "") +
+           std::to_string(n) + " " + oblikZaBroj(n, "cent", "centa", "centi");
 }
 
 }  // namespace vetrano::izvjesce

@@ -68,9 +68,8 @@ std::string opisRazlike(const RazlikaProvjere& razlika) {
     std::string mjesto = "redak " + std::to_string(razlika.red);
     if (razlika.aop) mjesto += ", AOP " + std::to_string(*razlika.aop);
     return std::string(kProvjera) + ": list " + razlika.list + ", ćelija " +
-           xlsx::CellRef{razlika.red, razlika.stupac}.toA1() + " (" + mjesto +
-           "): očekivano " + prikaziVrijednost(razlika.ocekivano) + ", pronađeno " +
-           prikaziVrijednost(razlika.pronadeno);
+           xlsx::CellRef{razlika.red, razlika.stupac}.toA1() + " (" + mjesto + "): očekivano " +
+           prikaziVrijednost(razlika.ocekivano) + ", pronađeno " + prikaziVrijednost(razlika.pronadeno);
 }
 
 }  // namespace vetrano::izvjesce

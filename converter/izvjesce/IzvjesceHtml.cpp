@@ -29,17 +29,17 @@ std::string tekst(std::string_view raw) {
     out.reserve(utf8.size());
     for (const char c : utf8) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-                out += "\xEF\xBF\xBD";
-            } else {
-                out += c;
-            }
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+                    out += "\xEF\xBF\xBD";
+                } else {
+                    out += c;
+                }
         }
     }
     return out;
@@ -131,21 +131,22 @@ std::string opisPreracuna(Preracun preracun) {
 }
 
 std::string zaglavlje(const ZaglavljeIzvjesca& z) {
-    std::string html = "<h1>Izvješće o preračunu</h1>\n<p class=\"podnaslov\">Prijenos iznosa tekuće godine obrasca za " +
-                       tekst(godina(z.stara_godina)) + " u stupac prethodne godine obrasca za " +
-                       tekst(godina(z.nova_godina)) + "</p>\n<table class=\"podaci\">\n";
+    std::string html =
+        "<h1>Izvješće o preračunu</h1>\n<p class=\"podnaslov\">Prijenos iznosa tekuće godine obrasca za " +
+        tekst(godina(z.stara_godina)) + " u stupac prethodne godine obrasca za " + tekst(godina(z.nova_godina)) +
+        "</p>\n<table class=\"podaci\">\n";
     html += redPodatka("Obveznik", tekst(z.naziv_subjekta));
     html += redPodatka("OIB", tekst(z.oib));
     html += redPodatka("Izvještajna godina", tekst(godina(z.stara_godina) + " → " + godina(z.nova_godina)));
     html += redPodatka("Iznosi", tekst(opisPreracuna(z.preracun)));
     html += redPodatka("Izrađeno", tekst(formatirajVrijeme(z.vrijeme_izrade)));
-    html += "</table>\n<table class=\"datoteke\">\n<thead><tr><th class=\"uloga\">Datoteka</th><th>Naziv</th><th>SHA-256</th></tr></thead>\n"
-            "<tbody>\n";
+    html += "</table>\n<table class=\"datoteke\">\n<thead><tr>"
+            "<th class=\"uloga\">Datoteka</th><th>Naziv</th><th>SHA-256</th></tr></thead>\n<tbody>\n";
     const std::pair<const char*, const DatotekaIzvjesca*> datoteke[] = {
         {"Prošlogodišnji obrazac", &z.ulaz}, {"Prazni obrazac (predložak)", &z.predlozak}, {"Rezultat", &z.rezultat}};
     for (const auto& [uloga, d] : datoteke) {
-        html += "<tr><td>" + tekst(uloga) + "</td><td>" + tekst(d->naziv) + "</td><td class=\"sha\">" + tekst(d->sha256) +
-                "</td></tr>\n";
+        html += "<tr><td>" + tekst(uloga) + "</td><td>" + tekst(d->naziv) + "</td><td class=\"sha\">" +
+                tekst(d->sha256) + "</td></tr>\n";
     }
     return html + "</tbody>\n</table>\n";
 }
@@ -165,13 +166,17 @@ std::string oznakaRazlike(std::int64_t centi, VrstaRazlike vrsta, Preracun prera
 std::string tablicaLista(const ListIzvjesca& list, const ZaglavljeIzvjesca& z) {
     const bool preracun = z.preracun == Preracun::UEure;
     const std::string staraJedinica = preracun ? "kn" : "€";
-    std::string html = "<section class=\"list\">\n<h2>List " + tekst(list.naziv) + "</h2>\n<table class=\"iznosi\">\n<thead><tr>"
+    std::string html = "<section class=\"list\">\n<h2>List " + tekst(list.naziv) +
+                       "</h2>\n<table class=\"iznosi\">\n<thead><tr>"
                        "<th class=\"redak\">Redak</th><th class=\"aop\">AOP</th>"
-                       "<th class=\"iznos\">Tekuća godina " + tekst(godina(z.stara_godina)) +
-                       "<br/><span class=\"jedinica\">prošlogodišnji obrazac, " + tekst(staraJedinica) + "</span></th>"
+                       "<th class=\"iznos\">Tekuća godina " +
+                       tekst(godina(z.stara_godina)) + "<br/><span class=\"jedinica\">prošlogodišnji obrazac, " +
+                       tekst(staraJedinica) +
+                       "</span></th>"
                        "<th class=\"iznos\">Prethodna godina<br/><span class=\"jedinica\">preneseno, €</span></th>"
                        "<th class=\"iznos\">Prošlogodišnji zbroj<br/><span class=\"jedinica\">" +
-                       tekst(preracun ? "preračunat zasebno, €" : "bez preračuna, €") + "</span></th>"
+                       tekst(preracun ? "preračunat zasebno, €" : "bez preračuna, €") +
+                       "</span></th>"
                        "<th>Razlika</th></tr></thead>\n<tbody>\n";
     for (const RedakIzvjesca& r : list.redci) {
         html += r.zbrojni ? "<tr class=\"zbroj\">" : "<tr>";
@@ -200,11 +205,10 @@ std::string sazetak(const Izvjesce& izvjesce) {
     if (izvjesce.zaglavlje.preracun == Preracun::UEure) {
         html += redPodatka("Zbrojni redci s razlikom zbog zaokruživanja", std::to_string(s.zbrojeva_sa_zaokruzivanjem));
     }
-    html += redPodatka("Zbrojni redci s drugom razlikom", s.zbrojeva_s_drugom_razlikom == 0
-                                                              ? "0"
-                                                              : "<span class=\"netocno\">" +
-                                                                    std::to_string(s.zbrojeva_s_drugom_razlikom) +
-                                                                    "</span>");
+    html += redPodatka("Zbrojni redci s drugom razlikom",
+                       s.zbrojeva_s_drugom_razlikom == 0
+                           ? "0"
+                           : "<span class=\"netocno\">" + std::to_string(s.zbrojeva_s_drugom_razlikom) + "</span>");
     std::string ishod;
     if (p.neuspjeh) {
         ishod = "<span class=\"netocno\">nije provedena</span>: " + tekst(*p.neuspjeh);
@@ -218,11 +222,13 @@ std::string sazetak(const Izvjesce& izvjesce) {
     html += redPodatka("Provjera isporučenog obrasca", ishod);
     html += "</table>\n";
     if (!p.razlike.empty()) {
-        html += "<table class=\"razlike\">\n<thead><tr><th>List</th><th>Ćelija</th><th>Redak</th><th>AOP</th>"
-                "<th>Očekivano</th><th>Pronađeno</th></tr></thead>\n<tbody>\n";
+        html +=
+            "<table class=\"razlike\">\n<thead><tr><th>List</th><th>Ćelija</th><th>Redak</th><th>AOP</th>"
+            "<th>Očekivano</th><th>Pronađeno</th></tr></thead>\n<tbody>\n";
         for (const RazlikaProvjere& r : p.razlike) {
-            html += "<tr><td>" + tekst(r.list) + "</td><td>" + tekst(xlsx::CellRef{r.red, r.stupac}.toA1()) + "</td><td>" +
-                    std::to_string(r.red) + "</td><td>" + (r.aop ? std::to_string(*r.aop) : std::string()) + "</td><td>" +
+            html += "<tr><td>" + tekst(r.list) + "</td><td>" + tekst(xlsx::CellRef{r.red, r.stupac}.toA1()) +
+                    "</td><td>" + std::to_string(r.red) + "</td><td>" +
+                    (r.aop ? std::to_string(*r.aop) : std::string()) + "</td><td>" +
                     tekst(prikaziVrijednost(r.ocekivano)) + "</td><td>" + tekst(prikaziVrijednost(r.pronadeno)) +
                     "</td></tr>\n";
         }
@@ -233,9 +239,9 @@ std::string sazetak(const Izvjesce& izvjesce) {
 
 std::string opisIshoda(IshodObrasca ishod) {
     switch (ishod) {
-    case IshodObrasca::Konvertiran: return "Konvertiran, provjera točna";
-    case IshodObrasca::RazlikeUProvjeri: return "Nije konvertiran: isporučeni obrazac se razlikuje od zapisanog";
-    case IshodObrasca::NijeKonvertiran: break;
+        case IshodObrasca::Konvertiran: return "Konvertiran, provjera točna";
+        case IshodObrasca::RazlikeUProvjeri: return "Nije konvertiran: isporučeni obrazac se razlikuje od zapisanog";
+        case IshodObrasca::NijeKonvertiran: break;
     }
     return "Nije konvertiran";
 }
@@ -279,8 +285,9 @@ std::string napisiKazaloHtml(const KazaloIzvjesca& kazalo) {
     html += "<h1>Izvješća o preračunu</h1>\n<table class=\"podaci\">\n";
     html += redPodatka("Izrađeno", tekst(formatirajVrijeme(kazalo.vrijeme_izrade)));
     html += redPodatka("Konvertirano", std::to_string(konvertirano) + " od " + std::to_string(kazalo.obrasci.size()));
-    html += "</table>\n<table class=\"kazalo\">\n<thead><tr><th>Obrazac</th><th>Ishod</th><th>Izvješće</th></tr></thead>\n"
-            "<tbody>\n";
+    html +=
+        "</table>\n<table class=\"kazalo\">\n<thead><tr><th>Obrazac</th><th>Ishod</th><th>Izvješće</th></tr></thead>\n"
+        "<tbody>\n";
     for (const StavkaKazala& s : kazalo.obrasci) {
         const bool uspjeh = s.ishod == IshodObrasca::Konvertiran;
         html += "<tr><td>" + tekst(s.obrazac) + "</td><td><span class=\"" + (uspjeh ? "tocno" : "netocno") + "\">" +

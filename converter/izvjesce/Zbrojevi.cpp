@@ -28,9 +28,8 @@ public:
         Zbroj z;
         if (const std::optional<std::string> tekst = formula_(red)) {
             int pribrojenih = 0;
-            z.iznos = izracunaj(procitajFormulu(*tekst, gdje), [&](const xlsx::CellRef& celija) {
-                return vrijednost(celija, gdje, pribrojenih);
-            });
+            z.iznos = izracunaj(procitajFormulu(*tekst, gdje),
+                                [&](const xlsx::CellRef& celija) { return vrijednost(celija, gdje, pribrojenih); });
             z.pribrojenih = pribrojenih;
         }
         uTijeku_.erase(red);

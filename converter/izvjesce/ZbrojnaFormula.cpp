@@ -183,8 +183,7 @@ private:
 
 NepodrzanaFormula::NepodrzanaFormula(std::string formula, std::size_t pozicija, const std::string& razlog,
                                      xlsx::Location gdje)
-    : xlsx::Error("unsupported formula '" + formula + "' at character " + std::to_string(pozicija + 1) + ": " +
-                      razlog,
+    : xlsx::Error("unsupported formula '" + formula + "' at character " + std::to_string(pozicija + 1) + ": " + razlog,
                   std::move(gdje)),
       formula_(std::move(formula)),
       pozicija_(pozicija) {}

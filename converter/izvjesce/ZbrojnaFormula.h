@@ -14,8 +14,8 @@ namespace vetrano::izvjesce {
 
 // One cell or rectangular range of a sum-line formula, added or taken away.
 struct Pribrojnik {
-    int predznak = 1;  // +1 or -1
-    xlsx::CellRef prvi;   // top left
+    int predznak = 1;      // +1 or -1
+    xlsx::CellRef prvi;    // top left
     xlsx::CellRef zadnji;  // bottom right; the same cell as `prvi` for a single reference
 
     friend bool operator==(const Pribrojnik&, const Pribrojnik&) = default;
@@ -53,8 +53,7 @@ ZbrojnaFormula procitajFormulu(std::string_view formula, const xlsx::Location& g
 using VrijednostCelije = std::function<std::optional<double>(const xlsx::CellRef&)>;
 
 double izracunaj(const ZbrojnaFormula& formula, const VrijednostCelije& vrijednost);
-double izracunajFormulu(std::string_view formula, const VrijednostCelije& vrijednost,
-                        const xlsx::Location& gdje = {});
+double izracunajFormulu(std::string_view formula, const VrijednostCelije& vrijednost, const xlsx::Location& gdje = {});
 
 // The rows the formula's references touch, ascending, each once: the lines of
 // a sum line.

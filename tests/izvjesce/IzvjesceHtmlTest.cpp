@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+
 #include <pugixml.hpp>
 
 #include "izvjesce/IzvjesceHtml.h"
@@ -39,10 +40,11 @@ Izvjesce izvjesce(Preracun preracun) {
     i.zaglavlje.ulaz = {"GFI-2022.xls", std::string(64, 'a')};
     i.zaglavlje.predlozak = {"GFI-2023-prazan.xls", std::string(64, 'b')};
     i.zaglavlje.rezultat = {"GFI-2023.xls", std::string(64, 'c')};
-    i.listovi = {{"Bilanca",
-                  {zbroj(10, 15069.0, 2000.01, 2000.00, 2), linija(11, 7534.5, 1000.0), linija(12, 7534.56, 1000.01),
-                   linija(13, std::nullopt, std::nullopt), zbroj(14, -9301.5, -1234.5, -1234.5, 1),
-                   linija(15, -9301.5, -1234.5), zbroj(16, 100.0, 0.0, 13.27, 1), linija(17, std::nullopt, std::nullopt)}}};
+    i.listovi = {
+        {"Bilanca",
+         {zbroj(10, 15069.0, 2000.01, 2000.00, 2), linija(11, 7534.5, 1000.0), linija(12, 7534.56, 1000.01),
+          linija(13, std::nullopt, std::nullopt), zbroj(14, -9301.5, -1234.5, -1234.5, 1), linija(15, -9301.5, -1234.5),
+          zbroj(16, 100.0, 0.0, 13.27, 1), linija(17, std::nullopt, std::nullopt)}}};
     i.provjera.provjereno = 5;
     return i;
 }
@@ -63,8 +65,8 @@ std::string tekst(pugi::xml_node n) {
 }
 
 std::string celija(const pugi::xml_document& doc, int red, int stupac) {
-    const std::string put = "//table[@class='iznosi']/tbody/tr[td[1]='" + std::to_string(red) + "']/td[" +
-                            std::to_string(stupac) + "]";
+    const std::string put =
+        "//table[@class='iznosi']/tbody/tr[td[1]='" + std::to_string(red) + "']/td[" + std::to_string(stupac) + "]";
     const pugi::xpath_node n = doc.select_node(put.c_str());
     EXPECT_TRUE(n) << put;
     return tekst(n.node());
@@ -139,8 +141,8 @@ TEST(IzvjesceHtml, TheHeaderStatesTheCurrencyRule) {
 
 TEST(IzvjesceHtml, VerificationDifferencesAreListedAndWorded) {
     Izvjesce i = izvjesce(Preracun::UEure);
-    i.provjera.razlike = {{"Bilanca", 12, 9, 4, 1000.01, 1000.02}, {"RefStr", 29, 3, std::nullopt, std::string("A & B"),
-                                                                    std::monostate{}}};
+    i.provjera.razlike = {{"Bilanca", 12, 9, 4, 1000.01, 1000.02},
+                          {"RefStr", 29, 3, std::nullopt, std::string("A & B"), std::monostate{}}};
     const pugi::xml_document doc = parsiraj(napisiIzvjesceHtml(i));
     const pugi::xpath_node_set redci = doc.select_nodes("//table[@class='razlike']/tbody/tr");
     ASSERT_EQ(redci.size(), 2u);
@@ -149,15 +151,20 @@ TEST(IzvjesceHtml, VerificationDifferencesAreListedAndWorded) {
     EXPECT_EQ(prvi, "Bilanca|I12|12|4|1.000,01|1.000,02|");
     EXPECT_STREQ(redci[1].node().select_node("td[5]").node().child_value(), "\"A & B\"");
     EXPECT_STREQ(redci[1].node().select_node("td[6]").node().child_value(), "(prazno)");
-    EXPECT_STREQ(doc.select_node("//section[@class='sazetak']/table/tr[th='Provjera isporučenog obrasca']/td/span[@class='netocno']").node().child_value(),
-                 "2 razlike");
+    EXPECT_STREQ(
+        doc.select_node(
+               "//section[@class='sazetak']/table/tr[th='Provjera isporučenog obrasca']/td/span[@class='netocno']")
+            .node()
+            .child_value(),
+        "2 razlike");
 
     EXPECT_EQ(porukaProvjere(i.provjera), "Provjera isporučenog obrasca: 5 iznosa, 2 razlike");
     EXPECT_EQ(opisRazlike(i.provjera.razlike[0]),
               "Provjera isporučenog obrasca: list Bilanca, ćelija I12 (redak 12, AOP 4): očekivano 1.000,01, "
               "pronađeno 1.000,02");
-    EXPECT_EQ(opisRazlike(i.provjera.razlike[1]),
-              "Provjera isporučenog obrasca: list RefStr, ćelija C29 (redak 29): očekivano \"A & B\", pronađeno (prazno)");
+    EXPECT_EQ(
+        opisRazlike(i.provjera.razlike[1]),
+        "Provjera isporučenog obrasca: list RefStr, ćelija C29 (redak 29): očekivano \"A & B\", pronađeno (prazno)");
     i.provjera.razlike.clear();
     EXPECT_EQ(porukaProvjere(i.provjera), "Provjera isporučenog obrasca: 5 iznosa, sve točno");
     i.provjera.neuspjeh = "LibreOffice nije pokrenut";

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+
 #include <pugixml.hpp>
 
 #include "TempDir.h"
@@ -89,7 +90,8 @@ TEST(PrimjerIzvjesca, EveryLineOfTheExampleAndOnlyRoundingDifferences) {
     const std::string html = napisiIzvjesceHtml(izvjesce);
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(html.c_str()));
-    EXPECT_EQ(doc.select_nodes("//table[@class='iznosi']/tbody/tr").size(), (135 - 9 + 1) + (113 - 8 + 1) + (88 - 9 + 1));
+    EXPECT_EQ(doc.select_nodes("//table[@class='iznosi']/tbody/tr").size(),
+              (135 - 9 + 1) + (113 - 8 + 1) + (88 - 9 + 1));
     const pugi::xpath_node razlika = doc.select_node("//table[@class='iznosi']/tbody/tr[td[1]='117']/td[6]");
     EXPECT_STREQ(razlika.node().child("span").child_value(), "-2 centa");
 }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
+#include "TempDir.h"
 #include "izvjesce/ZbrojnaFormula.h"
+#include "xlsx/Workbook.h"
 
 using namespace vetrano::izvjesce;
 
@@ -51,9 +51,9 @@ TEST(ZbrojnaFormula, RefusesWhatItCannotComputeExactlyAndSaysWhere) {
         {"AVERAGE(I1:I2)", 0},
         {"RDG!I10", 3},
         {"'RefStr'!C4", 0},
-        {"I10:I12", 3},           // a range outside SUM is an intersection
+        {"I10:I12", 3},  // a range outside SUM is an intersection
         {"SUM(I1:I3+I4)", 9},
-        {"SUM(I1 I2)", 7},        // the blank is the intersection operator
+        {"SUM(I1 I2)", 7},  // the blank is the intersection operator
         {"SUM(I1;I2)", 6},
         {"SUM()", 4},
         {"SUM(I1:I3", 9},
@@ -89,4 +89,31 @@ TEST(ZbrojnaFormula, ListsTheRowsItsReferencesTouchOnceInOrder) {
     EXPECT_EQ(retciFormule("100-F54"), (std::vector<int>{54}));
     EXPECT_EQ(retciFormule("SUM(I16:I16)"), (std::vector<int>{16}));
     EXPECT_THROW(retciFormule("MAX(I1:I2)"), NepodrzanaFormula);
+}
+
+TEST(ZbrojnaFormula, ReadsEveryFormulaOfTheBundledForms) {
+    const struct {
+        const char* obrazac;
+        int formula;
+    } forms[] = {{"GFI-2022-prethodna.xlsx", 109},
+                 {"GFI-2023-prazan.xlsx", 108},
+                 {"GFI-stari-2022.xlsx", 103},
+                 {"NP-2022-prethodna.xlsx", 210},
+                 {"NP-2023-prazan.xlsx", 210}};
+    for (const auto& f : forms) {
+        xlsx::Workbook book = xlsx::Workbook::open(testsupport::dataPath(std::string("forms/") + f.obrazac).string());
+        int procitano = 0;
+        for (const std::string& name : book.sheetNames()) {
+            const xlsx::Worksheet& sheet = book.sheet(name);
+            for (int row = 1; row <= 250; ++row) {
+                for (int column = 1; column <= 16; ++column) {
+                    const xlsx::CellValue v = sheet.cell(row, column);
+                    if (v.kind() != xlsx::CellValue::Kind::Formula) continue;
+                    EXPECT_NO_THROW(procitajFormulu(v.formulaText())) << f.obrazac << " " << name << " " << row;
+                    ++procitano;
+                }
+            }
+        }
+        EXPECT_EQ(procitano, f.formula) << f.obrazac;
+    }
 }
