@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include "Redci.h"
 #include "izvjesce/IzvjesceHtml.h"
 
 using namespace vetrano::izvjesce;
@@ -9,18 +10,10 @@ using namespace vetrano::izvjesce;
 namespace {
 const std::string kNaziv = "Obrt <Vrh> & \"Sinovi\" d.o.o.";
 
-RedakIzvjesca linija(int red, std::optional<double> prosli, std::optional<double> preneseni) {
-    RedakIzvjesca r;
-    r.red = red;
-    r.aop = red - 8;
-    r.prosli_iznos = prosli;
-    r.preneseni_iznos = preneseni;
-    return r;
-}
+using izvjesce_test::linija;
 
 RedakIzvjesca zbroj(int red, double prosli, double prenesenih, double zasebno, int pribrojenih) {
-    RedakIzvjesca r = linija(red, prosli, std::nullopt);
-    r.zbrojni = true;
+    RedakIzvjesca r = izvjesce_test::zbrojniRedak(red, prosli);
     r.zbroj_prenesenih = prenesenih;
     r.zasebno_preracunat_zbroj = zasebno;
     r.pribrojenih_redaka = pribrojenih;

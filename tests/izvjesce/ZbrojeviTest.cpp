@@ -2,24 +2,14 @@
 
 #include <map>
 
+#include "Redci.h"
 #include "izvjesce/Zbrojevi.h"
 
 using namespace vetrano::izvjesce;
 
 namespace {
-RedakIzvjesca linija(int red, std::optional<double> prosli, std::optional<double> preneseni) {
-    RedakIzvjesca r;
-    r.red = red;
-    r.aop = red - 8;
-    r.prosli_iznos = prosli;
-    r.preneseni_iznos = preneseni;
-    return r;
-}
-RedakIzvjesca zbroj(int red, std::optional<double> prosli) {
-    RedakIzvjesca r = linija(red, prosli, std::nullopt);
-    r.zbrojni = true;
-    return r;
-}
+using izvjesce_test::linija;
+RedakIzvjesca zbroj(int red, double prosli) { return izvjesce_test::zbrojniRedak(red, prosli); }
 // Rows 10 and 14 are sums; 14 adds 10 (which adds 11 to 13) and row 15.
 ListIzvjesca bilanca() {
     return {"Bilanca",
