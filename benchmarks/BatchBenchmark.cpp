@@ -13,6 +13,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Dispatcher.h"
+#include "modes/ModeTable.h"
 #include "office/FileSystem.h"
 #include "office/LibreOfficeRunner.h"
 #include "office/RunOffice.h"

@@ -5,6 +5,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Dispatcher.h"
+#include "modes/ModeTable.h"
 #include "cli/Output.h"
 #include "office/FileSystem.h"
 #include "office/LibreOfficeRunner.h"

@@ -7,6 +7,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Output.h"
+#include "office/BridgeProfile.h"
 #include "xlsx/CellValue.h"
 
 namespace vetrano::office {
@@ -37,10 +38,15 @@ public:
     virtual void start(ModeContext& context) = 0;
 };
 
+// One mode of the converter: the value of -mode that selects it, whether the
+// error line of an unknown mode names it, the row of the bridge's tables it
+// works by, and how it is made from that row.
 struct ModeEntry {
     std::string name;
+    bool named = true;
+    office::BridgeProfile profile;
     // Empty while the mode's class is not part of this build.
-    std::function<std::unique_ptr<Mode>()> create;
+    std::function<std::unique_ptr<Mode>(const office::BridgeProfile&)> create;
 };
 
 }  // namespace vetrano
