@@ -44,6 +44,7 @@ struct RedakIzvjesca {
     AopOznaka aop;
     std::optional<double> prosli_iznos;     // last year's current-year amount, as filed
     std::optional<double> preneseni_iznos;  // the previous-year amount written; none on a sum line
+    bool bez_preracuna = false;             // carried unchanged in a run that converts the others
     bool zbrojni = false;
     // Sum line only: the total its formula gives over the carried lines, and
     // last year's total converted on its own (or taken over in the euro era).

@@ -140,8 +140,9 @@ std::string zaglavlje(const ZaglavljeIzvjesca& z) {
     html += redPodatka("Izvještajna godina", tekst(godina(z.stara_godina) + " → " + godina(z.nova_godina)));
     html += redPodatka("Iznosi", tekst(opisPreracuna(z.preracun)));
     html += redPodatka("Izrađeno", tekst(formatirajVrijeme(z.vrijeme_izrade)));
-    html += "</table>\n<table class=\"datoteke\">\n<thead><tr>"
-            "<th class=\"uloga\">Datoteka</th><th>Naziv</th><th>SHA-256</th></tr></thead>\n<tbody>\n";
+    html +=
+        "</table>\n<table class=\"datoteke\">\n<thead><tr>"
+        "<th class=\"uloga\">Datoteka</th><th>Naziv</th><th>SHA-256</th></tr></thead>\n<tbody>\n";
     const std::pair<const char*, const DatotekaIzvjesca*> datoteke[] = {
         {"Prošlogodišnji obrazac", &z.ulaz}, {"Prazni obrazac (predložak)", &z.predlozak}, {"Rezultat", &z.rezultat}};
     for (const auto& [uloga, d] : datoteke) {
@@ -189,7 +190,11 @@ std::string tablicaLista(const ListIzvjesca& list, const ZaglavljeIzvjesca& z) {
             if (vrsta != VrstaRazlike::Nema) html += oznakaRazlike(*razlikaUCentima(r), vrsta, z.preracun);
             html += "</td>";
         } else {
-            html += iznosCelija(r.preneseni_iznos) + "<td></td><td></td>";
+            html += r.bez_preracuna && r.preneseni_iznos
+                        ? "<td class=\"broj\">" + tekst(formatirajIznos(*r.preneseni_iznos)) +
+                              "<br/><span class=\"jedinica\">bez preračuna</span></td>"
+                        : iznosCelija(r.preneseni_iznos);
+            html += "<td></td><td></td>";
         }
         html += "</tr>\n";
     }
@@ -237,11 +242,11 @@ std::string sazetak(const Izvjesce& izvjesce) {
     return html + "</section>\n";
 }
 
-std::string opisIshoda(IshodObrasca ishod) {
+std::string opisIshoda(IshodUKazalu ishod) {
     switch (ishod) {
-        case IshodObrasca::Konvertiran: return "Konvertiran, provjera točna";
-        case IshodObrasca::RazlikeUProvjeri: return "Nije konvertiran: isporučeni obrazac se razlikuje od zapisanog";
-        case IshodObrasca::NijeKonvertiran: break;
+        case IshodUKazalu::Konvertiran: return "Konvertiran, provjera točna";
+        case IshodUKazalu::RazlikeUProvjeri: return "Nije konvertiran: isporučeni obrazac se razlikuje od zapisanog";
+        case IshodUKazalu::NijeKonvertiran: break;
     }
     return "Nije konvertiran";
 }
@@ -280,7 +285,7 @@ std::string poveznica(const std::string& mapa, const std::string& datoteka) {
 
 std::string napisiKazaloHtml(const KazaloIzvjesca& kazalo) {
     std::size_t konvertirano = 0;
-    for (const StavkaKazala& s : kazalo.obrasci) konvertirano += s.ishod == IshodObrasca::Konvertiran;
+    for (const StavkaKazala& s : kazalo.obrasci) konvertirano += s.ishod == IshodUKazalu::Konvertiran;
     std::string html = pocetakStranice("Izvješća o preračunu");
     html += "<h1>Izvješća o preračunu</h1>\n<table class=\"podaci\">\n";
     html += redPodatka("Izrađeno", tekst(formatirajVrijeme(kazalo.vrijeme_izrade)));
@@ -289,7 +294,7 @@ std::string napisiKazaloHtml(const KazaloIzvjesca& kazalo) {
         "</table>\n<table class=\"kazalo\">\n<thead><tr><th>Obrazac</th><th>Ishod</th><th>Izvješće</th></tr></thead>\n"
         "<tbody>\n";
     for (const StavkaKazala& s : kazalo.obrasci) {
-        const bool uspjeh = s.ishod == IshodObrasca::Konvertiran;
+        const bool uspjeh = s.ishod == IshodUKazalu::Konvertiran;
         html += "<tr><td>" + tekst(s.obrazac) + "</td><td><span class=\"" + (uspjeh ? "tocno" : "netocno") + "\">" +
                 tekst(opisIshoda(s.ishod)) + "</span>";
         if (!s.napomena.empty()) html += "<br/>" + tekst(s.napomena);

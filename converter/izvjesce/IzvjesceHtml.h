@@ -20,7 +20,7 @@ std::string nazivIzvjesca(const std::string& rezultat);
 // The batch index in the output folder.
 inline constexpr const char* kNazivKazala = "izvjesce.html";
 
-enum class IshodObrasca {
+enum class IshodUKazalu {
     Konvertiran,       // delivered and every carried cell read back as written
     RazlikeUProvjeri,  // delivered, but the read-back differs: counted as not converted
     NijeKonvertiran,
@@ -28,7 +28,7 @@ enum class IshodObrasca {
 
 struct StavkaKazala {
     std::string obrazac;  // the form as the index names it, usually its file name
-    IshodObrasca ishod = IshodObrasca::NijeKonvertiran;
+    IshodUKazalu ishod = IshodUKazalu::NijeKonvertiran;
     // UTF-8 path of the form's report, a relative one taken from the index's
     // folder; empty when the form has no report.
     std::string izvjesce;

@@ -37,7 +37,8 @@ Izvjesce izvjesce(Preracun preracun) {
         {"Bilanca",
          {zbroj(10, 15069.0, 2000.01, 2000.00, 2), linija(11, 7534.5, 1000.0), linija(12, 7534.56, 1000.01),
           linija(13, std::nullopt, std::nullopt), zbroj(14, -9301.5, -1234.5, -1234.5, 1), linija(15, -9301.5, -1234.5),
-          zbroj(16, 100.0, 0.0, 13.27, 1), linija(17, std::nullopt, std::nullopt)}}};
+          zbroj(16, 100.0, 0.0, 13.27, 1), linija(17, std::nullopt, std::nullopt), linija(18, 12.5, 12.5)}}};
+    i.listovi[0].redci.back().bez_preracuna = true;
     i.provjera.provjereno = 5;
     return i;
 }
@@ -81,6 +82,7 @@ TEST(IzvjesceHtml, SumLinesShowBothTotalsAndTheirDifferenceInCents) {
     EXPECT_EQ(celija(doc, 12, 3), "7.534,56");
     EXPECT_EQ(celija(doc, 12, 4), "1.000,01");
     EXPECT_EQ(celija(doc, 15, 4), "-1.234,50");
+    EXPECT_EQ(celija(doc, 18, 4), "12,50bez preračuna");
     EXPECT_EQ(celija(doc, 13, 3), "");
     EXPECT_EQ(celija(doc, 13, 4), "");
 
@@ -89,7 +91,7 @@ TEST(IzvjesceHtml, SumLinesShowBothTotalsAndTheirDifferenceInCents) {
         sazetak += tekst(tr.node().child("th")) + "=" + tekst(tr.node().child("td")) + ";";
     }
     EXPECT_EQ(sazetak,
-              "Preneseni redci=3;Prazni redci=2;Zbrojni redci s razlikom zbog zaokruživanja=1;"
+              "Preneseni redci=4;Prazni redci=2;Zbrojni redci s razlikom zbog zaokruživanja=1;"
               "Zbrojni redci s drugom razlikom=1;Provjera isporučenog obrasca=5 iznosa, sve točno;");
 }
 
@@ -116,11 +118,12 @@ TEST(IzvjesceHtml, ASelfContainedPageThatEscapesEveryText) {
 }
 
 TEST(IzvjesceHtml, TheHeaderStatesTheCurrencyRule) {
-    const std::string kune = napisiIzvjesceHtml(izvjesce(Preracun::UEure));
-    EXPECT_NE(kune.find("7,5345 kn za 1 €"), std::string::npos);
-    EXPECT_NE(kune.find("zaokružen na cente, polovica prema parnom"), std::string::npos);
-    EXPECT_EQ(kune.find("bez preračuna"), std::string::npos);
-    EXPECT_NE(kune.find("15.12.2026. u 09:05:07"), std::string::npos);
+    const pugi::xml_document kune = parsiraj(napisiIzvjesceHtml(izvjesce(Preracun::UEure)));
+    EXPECT_STREQ(kune.select_node("//table[@class='podaci']/tr[th='Iznosi']/td").node().child_value(),
+                 "preračunato u eure po fiksnom tečaju 7,5345 kn za 1 €, svaki iznos zaokružen na cente, polovica "
+                 "prema parnom");
+    EXPECT_STREQ(kune.select_node("//table[@class='podaci']/tr[th='Izrađeno']/td").node().child_value(),
+                 "15.12.2026. u 09:05:07");
 
     const std::string euri = napisiIzvjesceHtml(izvjesce(Preracun::BezPreracuna));
     const pugi::xml_document doc = parsiraj(euri);
@@ -168,10 +171,10 @@ TEST(IzvjesceHtml, TheIndexLinksEveryReportRelativelyAndPercentEncoded) {
     KazaloIzvjesca k;
     k.mapa = "/srv/izlaz";
     k.vrijeme_izrade = {2026, 12, 15, 10, 0, 0};
-    k.obrasci = {{"Obrt Žuti & sin.xls", IshodObrasca::Konvertiran, "/srv/izlaz/Obrt Žuti & sin.izvjesce.html", ""},
-                 {"a#b?.xls", IshodObrasca::RazlikeUProvjeri, "pod mapa/a#b?.izvjesce.html", "Bilanca I12"},
-                 {"drugi.xls", IshodObrasca::Konvertiran, "/srv/drugo/drugi.izvjesce.html", ""},
-                 {"pokvaren.xls", IshodObrasca::NijeKonvertiran, "", "GREŠKA Ne postoji ulazna datoteka"}};
+    k.obrasci = {{"Obrt Žuti & sin.xls", IshodUKazalu::Konvertiran, "/srv/izlaz/Obrt Žuti & sin.izvjesce.html", ""},
+                 {"a#b?.xls", IshodUKazalu::RazlikeUProvjeri, "pod mapa/a#b?.izvjesce.html", "Bilanca I12"},
+                 {"drugi.xls", IshodUKazalu::Konvertiran, "/srv/drugo/drugi.izvjesce.html", ""},
+                 {"pokvaren.xls", IshodUKazalu::NijeKonvertiran, "", "GREŠKA Ne postoji ulazna datoteka"}};
     const std::string html = napisiKazaloHtml(k);
     const pugi::xml_document doc = parsiraj(html);
 

@@ -7,8 +7,7 @@
 namespace izvjesce_test {
 
 // A line of the report; its AOP mark is the row less eight, as on the GFI Bilanca.
-inline vetrano::izvjesce::RedakIzvjesca linija(int red, std::optional<double> prosli,
-                                               std::optional<double> preneseni) {
+inline vetrano::izvjesce::RedakIzvjesca linija(int red, std::optional<double> prosli, std::optional<double> preneseni) {
     vetrano::izvjesce::RedakIzvjesca r;
     r.red = red;
     r.aop = red - 8;
