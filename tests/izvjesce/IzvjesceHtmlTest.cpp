@@ -72,19 +72,25 @@ TEST(IzvjesceHtml, SumLinesShowBothTotalsAndTheirDifferenceInCents) {
 
     EXPECT_TRUE(doc.select_node("//tr[@class='zbroj'][td[1]='10']"));
     EXPECT_FALSE(doc.select_node("//tr[@class='zbroj'][td[1]='11']"));
-    EXPECT_EQ(celija(doc, 10, 3), "15.069,00");
-    EXPECT_EQ(celija(doc, 10, 4), "2.000,01");
-    EXPECT_EQ(celija(doc, 10, 5), "2.000,00");
-    EXPECT_EQ(celija(doc, 10, 6), "+1 centrazlika zbog zaokruživanja");
-    EXPECT_EQ(celija(doc, 14, 6), "");
-    EXPECT_EQ(celija(doc, 16, 6), "-13,27 €veća od mogućeg zaokruživanja: provjerite redke zbroja");
-
-    EXPECT_EQ(celija(doc, 12, 3), "7.534,56");
-    EXPECT_EQ(celija(doc, 12, 4), "1.000,01");
-    EXPECT_EQ(celija(doc, 15, 4), "-1.234,50");
-    EXPECT_EQ(celija(doc, 18, 4), "12,50bez preračuna");
-    EXPECT_EQ(celija(doc, 13, 3), "");
-    EXPECT_EQ(celija(doc, 13, 4), "");
+    const struct {
+        int red;
+        int stupac;
+        const char* tekst;
+    } cases[] = {
+        {10, 3, "15.069,00"},
+        {10, 4, "2.000,01"},
+        {10, 5, "2.000,00"},
+        {10, 6, "+1 centrazlika zbog zaokruživanja"},
+        {14, 6, ""},
+        {16, 6, "-13,27 €veća od mogućeg zaokruživanja: provjerite redke zbroja"},
+        {12, 3, "7.534,56"},
+        {12, 4, "1.000,01"},
+        {15, 4, "-1.234,50"},
+        {18, 4, "12,50bez preračuna"},
+        {13, 3, ""},
+        {13, 4, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(celija(doc, c.red, c.stupac), c.tekst) << c.red << "/" << c.stupac;
 
     std::string sazetak;
     for (const pugi::xpath_node& tr : doc.select_nodes("//section[@class='sazetak']/table/tr")) {
