@@ -32,6 +32,7 @@ packages=(
   dpkg-dev
   g++-mingw-w64-x86-64
   hyperfine
+  libssl-dev
 )
 
 missing=()

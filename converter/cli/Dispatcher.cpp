@@ -1,25 +1,18 @@
 #include "cli/Dispatcher.h"
 
-#include "modes/PopuniCijeliGFI.h"
-#include "modes/PretvorbaGFI.h"
-#include "modes/PretvorbaGFIMultiple.h"
-#include "modes/PretvorbaNP.h"
-#include "modes/PretvorbaNPMultiple.h"
-#include "modes/Test.h"
-
 namespace vetrano {
 
-std::vector<ModeEntry> modeTable() {
-    return {
-        {"popuni", [] { return std::make_unique<PopuniCijeliGFI>(); }},
-        {"popuniUzPrethodno", [] { return std::make_unique<PopuniCijeliGFIUzPrethodno>(); }},
-        {"pretvoriGFI", [] { return std::make_unique<PretvorbaGFI>(); }},
-        {"pretvoriGFIMultiple", [] { return std::make_unique<PretvorbaGFIMultiple>(); }},
-        {"pretvoriNP", [] { return std::make_unique<PretvorbaNP>(); }},
-        {"pretvoriNPMultiple", [] { return std::make_unique<PretvorbaNPMultiple>(); }},
-        {"test", [] { return std::make_unique<Test>(); }},
-    };
+namespace {
+std::string unknownModeMessage(const std::vector<ModeEntry>& table) {
+    std::string names;
+    for (const ModeEntry& entry : table) {
+        if (!entry.named) continue;
+        if (!names.empty()) names += ", ";
+        names += entry.name;
+    }
+    return "Nije odabran dobar nacin rada, moguci su [" + names + "]";
 }
+}  // namespace
 
 void dispatch(const std::vector<ModeEntry>& table, ModeContext& context, const std::function<bool()>& prepare) {
     if (!context.args.has("-mode")) {
@@ -32,9 +25,7 @@ void dispatch(const std::vector<ModeEntry>& table, ModeContext& context, const s
         if (name && candidate.name == *name) entry = &candidate;
     }
     if (!entry) {
-        context.out.err(
-            "Nije odabran dobar nacin rada, moguci su [popuni, popuniUzPrethodno, pretvoriGFI, pretvoriGFIMultiple, "
-            "pretvoriNP, pretvoriNPMultiple]");
+        context.out.err(unknownModeMessage(table));
         return;
     }
     if (!entry->create) {
@@ -42,7 +33,7 @@ void dispatch(const std::vector<ModeEntry>& table, ModeContext& context, const s
         return;
     }
     if (prepare && !prepare()) return;
-    entry->create()->start(context);
+    entry->create(entry->profile)->start(context);
 }
 
 }  // namespace vetrano

@@ -7,12 +7,9 @@
 
 namespace vetrano {
 
-// The seven modes, in the order the command line knows them.
-std::vector<ModeEntry> modeTable();
-
 // Selects the mode named by -mode and runs it; a missing or unknown mode gets
-// its error line and nothing runs. `prepare` runs right before the mode and
-// may refuse it (it then reports why itself).
+// its error line, naming the table's named modes, and nothing runs. `prepare`
+// runs right before the mode and may refuse it (it then reports why itself).
 void dispatch(const std::vector<ModeEntry>& table, ModeContext& context,
               const std::function<bool()>& prepare = {});
 

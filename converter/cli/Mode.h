@@ -7,6 +7,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Output.h"
+#include "office/BridgeProfile.h"
 #include "xlsx/CellValue.h"
 
 namespace vetrano::office {
@@ -19,7 +20,8 @@ namespace vetrano {
 
 // What a mode is given to do its job: the command line it reads its flags
 // from, the output it reports on, the office programs and file system it
-// works through, and the day of the run.
+// works through, the day of the run, and the absolute folder that holds the
+// run's working files.
 struct ModeContext {
     const CommandLine& args;
     Output& out;
@@ -27,6 +29,7 @@ struct ModeContext {
     office::LibreOfficeRunner& libreOffice;
     office::FileSystem& files;
     xlsx::DateTime danas;
+    std::string workingFolder;
 };
 
 // One job of the converter, selected by -mode. A mode reports every failure
@@ -37,10 +40,15 @@ public:
     virtual void start(ModeContext& context) = 0;
 };
 
+// One mode of the converter: the value of -mode that selects it, whether the
+// error line of an unknown mode names it, the row of the bridge's tables it
+// works by, and how it is made from that row.
 struct ModeEntry {
     std::string name;
+    bool named = true;
+    office::BridgeProfile profile;
     // Empty while the mode's class is not part of this build.
-    std::function<std::unique_ptr<Mode>()> create;
+    std::function<std::unique_ptr<Mode>(const office::BridgeProfile&)> create;
 };
 
 }  // namespace vetrano

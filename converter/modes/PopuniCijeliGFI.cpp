@@ -2,9 +2,10 @@
 
 #include <optional>
 
-#include "modes/Geometrija.h"
+#include "modes/IshodObrasca.h"
 #include "modes/ModeSupport.h"
 #include "office/FormatBridge.h"
+#include "prijenos/Geometrija.h"
 #include "text/Text.h"
 
 namespace vetrano {
@@ -51,27 +52,15 @@ struct Razlike {
     SheetZaPopunjavanje (*bilanca)();
     void (SheetZaPopunjavanje::*zapisi)(xlsx::Worksheet&, Output&) const;
     bool bezIzlazaJeGreska;  // the missing -o is an error line, not a plain one
-    office::BridgeProfile (*profil)();
 };
 
-const Razlike kCijeliObrazac{"-default",
-                             true,
-                             geometrija::gfiBilancaPopuni,
-                             &SheetZaPopunjavanje::zapisiExcel,
-                             false,
-                             office::BridgeProfile::popuniCijeliGFI};
-const Razlike kSamoTekuca{"-in",
-                          false,
-                          geometrija::gfiBilanca,
-                          &SheetZaPopunjavanje::zapisiExcelSamoTekuce,
-                          true,
-                          office::BridgeProfile::popuniCijeliGFIUzPrethodno};
+const Razlike kCijeliObrazac{"-default", true, geometrija::gfiBilancaPopuni, &SheetZaPopunjavanje::zapisiExcel, false};
+const Razlike kSamoTekuca{"-in", false, geometrija::gfiBilanca, &SheetZaPopunjavanje::zapisiExcelSamoTekuce, true};
 
 // Both mode classes run the same steps, each on its own fields: they share no base.
-template <typename Mod>
-void popuni(Mod& mode, ModeContext& ctx, const Razlike& razlike) {
+void popuni(PopunjavanjeGFI& mode, ModeContext& ctx, const Razlike& razlike) {
     Output& out = ctx.out;
-    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, razlike.profil());
+    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, mode.profil, ctx.workingFolder);
     out.line(prikaziArgumente(ctx.args.tokens()));
 
     std::optional<xlsx::Workbook> workbook;
@@ -132,7 +121,7 @@ void popuni(Mod& mode, ModeContext& ctx, const Razlike& razlike) {
     std::optional<std::string> izlaz;
     if (const auto o = ctx.args.value("-o")) {
         mode.outputxls = *o;
-        izlaz = izlaznaPutanja(ctx.args, "popuniGFIoutput.xls");
+        izlaz = izlaznaPutanja(ctx.args, mode.profil.defaultOutput);
     } else {
         if (razlike.bezIzlazaJeGreska) {
             out.err("Nije odabrana izlazna putanja");
@@ -145,11 +134,12 @@ void popuni(Mod& mode, ModeContext& ctx, const Razlike& razlike) {
     const auto ukloni = [&] {
         ukloniRadneDatoteke(ctx.files, {mode.inputxlsxfilezakonverziju, mode.outputxlsxfilezakonverziju});
     };
+    IshodObrasca ishod{mode.inputxls};
     try {
         workbook->save(mode.outputxlsxfilezakonverziju);
         workbook.reset();
-        bridge.xlsxTOxls(mode.inputxls, izlaz);
-        out.line("SUCCESS");
+        ishod.isporuka = bridge.xlsxTOxls(mode.inputxls, izlaz);
+        if (ishod.uspio()) out.line("SUCCESS");
         ukloni();
     } catch (const std::exception& e) {
         prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke ", ukloni, "Drugi procesi koriste potrebne datoteke");
@@ -157,8 +147,8 @@ void popuni(Mod& mode, ModeContext& ctx, const Razlike& razlike) {
 }
 }  // namespace
 
-void PopuniCijeliGFI::start(ModeContext& ctx) { popuni(*this, ctx, kCijeliObrazac); }
+void PopuniCijeliGFI::start(ModeContext& ctx) { popuni(polja, ctx, kCijeliObrazac); }
 
-void PopuniCijeliGFIUzPrethodno::start(ModeContext& ctx) { popuni(*this, ctx, kSamoTekuca); }
+void PopuniCijeliGFIUzPrethodno::start(ModeContext& ctx) { popuni(polja, ctx, kSamoTekuca); }
 
 }  // namespace vetrano

@@ -2,15 +2,16 @@
 
 #include <optional>
 
-#include "modes/GfiPrijenos.h"
+#include "modes/IshodObrasca.h"
 #include "modes/ModeSupport.h"
 #include "office/FormatBridge.h"
+#include "prijenos/GfiPrijenos.h"
 
 namespace vetrano {
 
 void PretvorbaGFI::start(ModeContext& ctx) {
     Output& out = ctx.out;
-    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, office::BridgeProfile::pretvorbaGFI());
+    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil, ctx.workingFolder);
 
     std::optional<GfiObrasci> obrasci;
     try {
@@ -40,11 +41,12 @@ void PretvorbaGFI::start(ModeContext& ctx) {
     const auto ukloni = [&] {
         ukloniRadneDatoteke(ctx.files, {inputxlsxfilezakonverziju, outputxlsxfilezakonverziju, inputpredlozakXlsx});
     };
+    IshodObrasca ishod{inputxls};
     try {
         prenesiGfiUNoviObrazac(*obrasci, out, outputxlsxfilezakonverziju);
         obrasci.reset();
-        bridge.xlsxTOxls(inputxls, izlaznaPutanja(ctx.args, "transferGFIoutput.xls"));
-        out.line("SUCCESS");
+        ishod.isporuka = bridge.xlsxTOxls(inputxls, izlaznaPutanja(ctx.args, profil.defaultOutput));
+        if (ishod.uspio()) out.line("SUCCESS");
         ukloni();
     } catch (const std::exception& e) {
         prijaviNeuspjeh(out, e, "Nije moguce Citanje i zapisivanje datoteke", ukloni, "Drugi procesi koriste potrebne datoteke");

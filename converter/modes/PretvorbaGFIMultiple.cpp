@@ -1,15 +1,14 @@
 #include "modes/PretvorbaGFIMultiple.h"
 
-#include "modes/GfiPrijenos.h"
 #include "modes/ModeSupport.h"
 #include "office/FormatBridge.h"
+#include "prijenos/GfiPrijenos.h"
 
 namespace vetrano {
 
 void PretvorbaGFIMultiple::start(ModeContext& ctx) {
     Output& out = ctx.out;
-    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out,
-                                office::BridgeProfile::pretvorbaGFIMultiple());
+    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil, ctx.workingFolder);
     try {
         inputxlslist = podijeliPopis(obaveznaVrijednost(ctx.args, "-in"));
         outputfolder = ctx.args.value("-o");
@@ -32,19 +31,21 @@ void PretvorbaGFIMultiple::start(ModeContext& ctx) {
         excel->setDisplayAlerts(false);
         excelima = true;
         bridge.setExcelima(true);
-        for (const std::string& path : inputxlslist) convertOne(ctx, bridge, path);
+        for (const std::string& path : inputxlslist) ishodi.push_back(convertOne(ctx, bridge, path));
         excel->quit();
     } catch (const std::exception&) {
         out.err("Ne mogu pokrenuti Excel");
     }
     if (!excelima) {
-        for (const std::string& path : inputxlslist) convertOne(ctx, bridge, path);
+        for (const std::string& path : inputxlslist) ishodi.push_back(convertOne(ctx, bridge, path));
     }
     out.line("SUCCESS");
 }
 
-void PretvorbaGFIMultiple::convertOne(ModeContext& ctx, office::FormatBridge& bridge, const std::string& filepath) {
+IshodObrasca PretvorbaGFIMultiple::convertOne(ModeContext& ctx, office::FormatBridge& bridge,
+                                              const std::string& filepath) {
     Output& out = ctx.out;
+    IshodObrasca ishod{filepath};
     try {
         inputxls = filepath;
         if (!ctx.files.exists(inputxls)) {
@@ -60,18 +61,22 @@ void PretvorbaGFIMultiple::convertOne(ModeContext& ctx, office::FormatBridge& br
         const std::vector<std::string> radne = {copies[0], outputxlsxfilezakonverziju, copies[1]};
         try {
             prenesiGfiUNoviObrazac(obrasci, out, outputxlsxfilezakonverziju);
-            bridge.xlsxTOxls(inputxls, outputfolder);
+            ishod.isporuka = bridge.xlsxTOxls(inputxls, outputfolder);
             ukloniRadneDatoteke(ctx.files, radne);
         } catch (const std::exception& e) {
+            ishod.neuspjeh = e.what();
             prijaviNeuspjeh(
                 out, e, "Nije moguce Citanje i zapisivanje datoteke", [&] { ukloniRadneDatoteke(ctx.files, radne); },
                 "Drugi procesi koriste potrebne datoteke");
         }
     } catch (const NijePronadeno&) {
-        out.err("Nije pronadena datoteka: " + inputxls);
+        ishod.neuspjeh = "Nije pronadena datoteka: " + inputxls;
+        out.err(*ishod.neuspjeh);
     } catch (const std::exception& e) {
+        ishod.neuspjeh = e.what();
         out.err(e.what());
     }
+    return ishod;
 }
 
 }  // namespace vetrano

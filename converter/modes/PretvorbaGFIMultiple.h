@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/Mode.h"
+#include "modes/IshodObrasca.h"
 
 namespace vetrano::office {
 class FormatBridge;
@@ -17,17 +18,21 @@ namespace vetrano {
 // each result written to its place before the next form starts.
 class PretvorbaGFIMultiple : public Mode {
 public:
+    explicit PretvorbaGFIMultiple(const office::BridgeProfile& profile) : profil(profile) {}
     void start(ModeContext& context) override;
 
+    office::BridgeProfile profil;
     std::vector<std::string> inputxlslist;
     std::string inputxls;
     std::string predlozakXls;
     std::optional<std::string> outputfolder;
-    std::string outputxlsxfilezakonverziju = "transferGFIoutputxlsx.xlsx";
+    std::string outputxlsxfilezakonverziju = profil.workingResult;
     bool excelima = false;
+    // One per listed form, in list order.
+    std::vector<IshodObrasca> ishodi;
 
 private:
-    void convertOne(ModeContext& context, office::FormatBridge& bridge, const std::string& filepath);
+    IshodObrasca convertOne(ModeContext& context, office::FormatBridge& bridge, const std::string& filepath);
 };
 
 }  // namespace vetrano

@@ -1,14 +1,15 @@
 #include "modes/PretvorbaNP.h"
 
+#include "modes/IshodObrasca.h"
 #include "modes/ModeSupport.h"
-#include "modes/NpPrijenos.h"
 #include "office/FormatBridge.h"
+#include "prijenos/NpPrijenos.h"
 
 namespace vetrano {
 
 void PretvorbaNP::start(ModeContext& ctx) {
     Output& out = ctx.out;
-    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, office::BridgeProfile::pretvorbaNP());
+    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil, ctx.workingFolder);
 
     try {
         prazanxls = obaveznaVrijednost(ctx.args, "-default");
@@ -35,6 +36,7 @@ void PretvorbaNP::start(ModeContext& ctx) {
     const auto ukloni = [&] {
         ukloniRadneDatoteke(ctx.files, {inputxlsxfilezakonverziju, outputxlsxfilezakonverziju, prazanxlsxfilezakonverziju});
     };
+    IshodObrasca ishod{inputxls};
     try {
         const auto& copies = bridge.xlsTOxlsx({inputxls, prazanxls});
         inputxlsxfilezakonverziju = copies[0];
@@ -48,9 +50,9 @@ void PretvorbaNP::start(ModeContext& ctx) {
         }
         // A result that could not be delivered fails the run: the input stays,
         // and "SUCCESS" would tell the user a form was written that was not.
-        bridge.xlsxTOxls(inputxls, izlaznaPutanja(ctx.args, "transferNPoutput.xls"));
+        ishod.isporuka = bridge.xlsxTOxls(inputxls, izlaznaPutanja(ctx.args, profil.defaultOutput));
         ukloni();
-        out.line("SUCCESS");
+        if (ishod.uspio()) out.line("SUCCESS");
     } catch (const std::exception& e) {
         prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke", ukloni, "Drugi procesi koriste datoteke");
     }

@@ -1,8 +1,8 @@
 #include "modes/PretvorbaNPMultiple.h"
 
 #include "modes/ModeSupport.h"
-#include "modes/NpPrijenos.h"
 #include "office/FormatBridge.h"
+#include "prijenos/NpPrijenos.h"
 
 namespace vetrano {
 
@@ -26,7 +26,7 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
         return;
     }
 
-    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, office::BridgeProfile::pretvorbaNPMultiple());
+    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil, ctx.workingFolder);
     try {
         outputfolder = ctx.args.value("-o");
         prazanxls = obaveznaVrijednost(ctx.args, "-default");
@@ -50,7 +50,7 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
         excelima = true;
         bridge.setExcelima(true);
         bridge.shareAutomation(excel.get());
-        for (const std::string& path : inputxlslist) convertOne(ctx, bridge, path);
+        for (const std::string& path : inputxlslist) ishodi.push_back(convertOne(ctx, bridge, path));
         bridge.shareAutomation(nullptr);
         excel->quit();
     } catch (const std::exception& e) {
@@ -61,8 +61,10 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
     out.line("SUCCESS");
 }
 
-void PretvorbaNPMultiple::convertOne(ModeContext& ctx, office::FormatBridge& bridge, const std::string& filepath) {
+IshodObrasca PretvorbaNPMultiple::convertOne(ModeContext& ctx, office::FormatBridge& bridge,
+                                             const std::string& filepath) {
     Output& out = ctx.out;
+    IshodObrasca ishod{filepath};
     try {
         inputxls = filepath;
         const auto& copies = bridge.xlsTOxlsx({inputxls, prazanxls});
@@ -74,11 +76,13 @@ void PretvorbaNPMultiple::convertOne(ModeContext& ctx, office::FormatBridge& bri
             prenesiNpUNoviObrazac(workbookOld, workbookNew, NpPrijenos{false, true}, ctx.danas,
                                   ctx.args.value("-razdoblje"), out, outputxlsxfilezakonverziju);
         }
-        bridge.xlsxTOxls(inputxls, outputfolder);
+        ishod.isporuka = bridge.xlsxTOxls(inputxls, outputfolder);
         ukloniRadne(ctx);
     } catch (const std::exception& e) {
+        ishod.neuspjeh = e.what();
         prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke", [&] { ukloniRadne(ctx); }, kDrugiProcesi);
     }
+    return ishod;
 }
 
 }  // namespace vetrano

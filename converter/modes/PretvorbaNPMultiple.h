@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/Mode.h"
+#include "modes/IshodObrasca.h"
 
 namespace vetrano::office {
 class FormatBridge;
@@ -16,19 +17,23 @@ namespace vetrano {
 // form through one office instance for the whole list.
 class PretvorbaNPMultiple : public Mode {
 public:
+    explicit PretvorbaNPMultiple(const office::BridgeProfile& profile) : profil(profile) {}
     void start(ModeContext& context) override;
 
+    office::BridgeProfile profil;
     std::vector<std::string> inputxlslist;
     std::string inputxls;
     std::string prazanxls;
     std::optional<std::string> outputfolder;
-    std::string prazanxlsxfilezakonverziju = "transferNPprazanxlsx.xlsx";
-    std::string inputxlsxfilezakonverziju = "transferNPinputxlsx.xlsx";
-    std::string outputxlsxfilezakonverziju = "transferNPoutputxlsx.xlsx";
+    std::string prazanxlsxfilezakonverziju = profil.workingCopies.at(1);
+    std::string inputxlsxfilezakonverziju = profil.workingCopies.at(0);
+    std::string outputxlsxfilezakonverziju = profil.workingResult;
     bool excelima = false;
+    // One per listed form, in list order.
+    std::vector<IshodObrasca> ishodi;
 
 private:
-    void convertOne(ModeContext& context, office::FormatBridge& bridge, const std::string& filepath);
+    IshodObrasca convertOne(ModeContext& context, office::FormatBridge& bridge, const std::string& filepath);
     void ukloniRadne(ModeContext& context);
 };
 

@@ -2,17 +2,18 @@
 
 #include <optional>
 
-#include "modes/Geometrija.h"
-#include "modes/GfiPrijenos.h"
+#include "modes/IshodObrasca.h"
 #include "modes/ModeSupport.h"
-#include "modes/RefStrPrijenos.h"
 #include "office/FormatBridge.h"
+#include "prijenos/Geometrija.h"
+#include "prijenos/GfiPrijenos.h"
+#include "prijenos/RefStrPrijenos.h"
 
 namespace vetrano {
 
 void Test::start(ModeContext& ctx) {
     Output& out = ctx.out;
-    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, office::BridgeProfile::test());
+    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil, ctx.workingFolder);
 
     std::optional<xlsx::Workbook> workbook;
     try {
@@ -33,15 +34,17 @@ void Test::start(ModeContext& ctx) {
     if (o) outputxls = *o;
 
     const auto ukloni = [&] { ukloniRadneDatoteke(ctx.files, {inputxlsxfilezakonverziju, outputxlsxfilezakonverziju}); };
+    IshodObrasca ishod{inputxls};
     try {
-        geometrija::gfiStariBilanca().prebaciGodinuGFI(workbook->sheet("Bilanca"));
-        geometrija::gfiStariRdg().prebaciGodinuGFI(workbook->sheet("RDG"));
-        geometrija::gfiStariDodatni().prebaciGodinuGFI(workbook->sheet("Dodatni"));
+        for (const SheetZaPopunjavanje& list :
+             {geometrija::gfiStariBilanca(), geometrija::gfiStariRdg(), geometrija::gfiStariDodatni()}) {
+            list.prebaciGodinuGFI(workbook->sheet(list.sheet_name));
+        }
         prebaciGodinuZaOpisPoduzecaGFI(workbook->sheet("RefStr"));
         workbook->save(outputxlsxfilezakonverziju);
         workbook.reset();
-        bridge.xlsxTOxls(inputxls, o);
-        out.line("SUCCESS");
+        ishod.isporuka = bridge.xlsxTOxls(inputxls, o);
+        if (ishod.uspio()) out.line("SUCCESS");
         ukloni();
     } catch (const std::exception& e) {
         prijaviNeuspjeh(out, e, "Nije moguce Citanje i zapisivanje datoteke ", ukloni, "Drugi procesi koriste potrebne datoteke");

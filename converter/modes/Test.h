@@ -10,12 +10,14 @@ namespace vetrano {
 // without euro conversion; the input is never replaced.
 class Test : public Mode {
 public:
+    explicit Test(const office::BridgeProfile& profile) : profil(profile) {}
     void start(ModeContext& context) override;
 
+    office::BridgeProfile profil;
     std::string inputxls;
-    std::string inputxlsxfilezakonverziju = "transferGFIinputxlsx.xlsx";
-    std::string outputxlsxfilezakonverziju = "transferGFIoutputX.xlsx";
-    std::string outputxls = "transferGFIoutput.xls";
+    std::string inputxlsxfilezakonverziju = profil.workingCopies.at(0);
+    std::string outputxlsxfilezakonverziju = profil.workingResult;
+    std::string outputxls = profil.defaultOutput;
 };
 
 }  // namespace vetrano

@@ -12,18 +12,16 @@ namespace vetrano {
 
 using xlsx::CellValue;
 
-SheetZaPopunjavanje::SheetZaPopunjavanje(std::string sheet_name, int prvi_red, int zadnji_red,
-                                         std::vector<AopOznaka> formule_red, int aop_column, int pomak,
-                                         std::vector<AopOznaka> aop_ignore_EUR_conversion)
-    : sheet_name(std::move(sheet_name)),
-      prvi_red(prvi_red),
-      zadnji_red(zadnji_red),
-      formule_red(std::move(formule_red)),
-      aop_column(aop_column),
-      pomak(pomak),
-      prethodna_column(aop_column + pomak),
-      tekuca_column(aop_column + pomak + 1),
-      aop_ignore_EUR_conversion(std::move(aop_ignore_EUR_conversion)) {}
+SheetZaPopunjavanje::SheetZaPopunjavanje(RasporedListe raspored)
+    : sheet_name(std::move(raspored.sheet_name)),
+      prvi_red(raspored.prvi_red),
+      zadnji_red(raspored.zadnji_red),
+      formule_red(std::move(raspored.formule_red)),
+      aop_column(raspored.aop_column),
+      pomak(raspored.pomak),
+      prethodna_column(raspored.aop_column + raspored.pomak),
+      tekuca_column(raspored.aop_column + raspored.pomak + 1),
+      aop_ignore_EUR_conversion(std::move(raspored.aop_ignore_EUR_conversion)) {}
 
 namespace {
 bool jednakoOznaci(std::int64_t oznaka, const CellValue& value) {
@@ -176,44 +174,63 @@ void SheetZaPopunjavanje::zapisiExcelSamoTekuce(xlsx::Worksheet& sheet, Output& 
     zapisi(sheet, out, false);
 }
 
-void SheetZaPopunjavanje::prebaciGodinuGFI(xlsx::Worksheet& sheet) const {
+std::vector<PrenesenRedak> SheetZaPopunjavanje::prebaciGodinuGFI(xlsx::Worksheet& sheet) const {
+    std::vector<PrenesenRedak> redci;
     for (int row = prvi_red; row <= zadnji_red; ++row) {
-        if (sadrziOznaku(formule_red, sadrzaj(sheet, row, aop_column))) continue;
-        sheet.set(row, prethodna_column, sheet.cell(row, tekuca_column));
+        const CellValue aop = sadrzaj(sheet, row, aop_column);
+        const CellValue tekuca = sheet.cell(row, tekuca_column);
+        PrenesenRedak& redak = redci.emplace_back(PrenesenRedak{sheet_name, row, aop, tekuca, std::nullopt});
+        if (sadrziOznaku(formule_red, aop)) continue;
+        sheet.set(row, prethodna_column, tekuca);
         sheet.set(row, tekuca_column, CellValue());
+        redak.upisana = tekuca;
     }
+    return redci;
 }
 
-void SheetZaPopunjavanje::prebaciGodinuGFIUzNoviObrazac(const xlsx::Worksheet& stari, xlsx::Worksheet& novi,
-                                                         Output& out) const {
+std::vector<PrenesenRedak> SheetZaPopunjavanje::prebaciGodinuGFIUzNoviObrazac(const xlsx::Worksheet& stari,
+                                                                            xlsx::Worksheet& novi) const {
+    std::vector<PrenesenRedak> redci;
     for (int row = prvi_red; row <= zadnji_red - 2; ++row) {
         const CellValue aop = sadrzaj(stari, row, aop_column);
-        out.line("currently on AOP " + aop.toString() + ", red " + std::to_string(row) + " column " +
-                 std::to_string(aop_column));
+        PrenesenRedak& redak = redci.emplace_back(PrenesenRedak{sheet_name, row, aop, CellValue(), std::nullopt});
         if (aop.isEmpty()) continue;
-        const CellValue tekuca = sadrzaj(stari, row, tekuca_column);
-        if (!tekuca.isNumber()) continue;
-        const double euri = pretvoriUEure(tekuca.asReal());
-        if (sadrziOznaku(formule_red, aop)) {
-            out.line("aop " + aop.toString() + " formula");
-        } else {
-            novi.set(row, prethodna_column, CellValue::real(euri));
+        redak.stara = sadrzaj(stari, row, tekuca_column);
+        if (!redak.stara.isNumber() || sadrziOznaku(formule_red, aop)) continue;
+        redak.upisana = CellValue::real(pretvoriUEure(redak.stara.asReal()));
+        novi.set(row, prethodna_column, *redak.upisana);
+    }
+    return redci;
+}
+
+void SheetZaPopunjavanje::ispisiPrijenos(const std::vector<PrenesenRedak>& redci, Output& out) const {
+    for (const PrenesenRedak& redak : redci) {
+        out.line("currently on AOP " + redak.aop.toString() + ", red " + std::to_string(redak.row) + " column " +
+                 std::to_string(aop_column));
+        if (!redak.aop.isEmpty() && redak.stara.isNumber() && sadrziOznaku(formule_red, redak.aop)) {
+            out.line("aop " + redak.aop.toString() + " formula");
         }
     }
 }
 
-void SheetZaPopunjavanje::prebaciGodinuNP(const xlsx::Worksheet& stari, xlsx::Worksheet& novi) const {
+std::vector<PrenesenRedak> SheetZaPopunjavanje::prebaciGodinuNP(const xlsx::Worksheet& stari,
+                                                               xlsx::Worksheet& novi) const {
+    std::vector<PrenesenRedak> redci;
     for (int row = prvi_red; row <= zadnji_red; ++row) {
         const CellValue aop = sadrzaj(stari, row, aop_column);
+        PrenesenRedak& redak = redci.emplace_back(PrenesenRedak{sheet_name, row, aop, CellValue(), std::nullopt});
         if (sadrziOznaku(formule_red, aop)) continue;
         if (sadrziOznaku(aop_ignore_EUR_conversion, aop)) {
-            novi.set(row, prethodna_column, stari.cell(row, tekuca_column));
-            continue;
+            redak.stara = stari.cell(row, tekuca_column);
+            redak.upisana = redak.stara;
+        } else {
+            redak.stara = sadrzaj(stari, row, tekuca_column);
+            if (!redak.stara.isNumber()) continue;
+            redak.upisana = CellValue::real(pretvoriUEure(redak.stara.asReal()));
         }
-        const CellValue tekuca = sadrzaj(stari, row, tekuca_column);
-        if (!tekuca.isNumber()) continue;
-        novi.set(row, prethodna_column, CellValue::real(pretvoriUEure(tekuca.asReal())));
+        novi.set(row, prethodna_column, *redak.upisana);
     }
+    return redci;
 }
 
 }  // namespace vetrano

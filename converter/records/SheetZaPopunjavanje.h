@@ -15,12 +15,37 @@ namespace vetrano {
 using AopOznaka = std::optional<std::int64_t>;
 inline constexpr AopOznaka kPraznaOznaka = std::nullopt;
 
+// Where the AOP lines of one amount sheet lie: rows and columns counted from
+// 1, the previous-year amounts `pomak` columns right of the AOP mark and the
+// current-year amounts one further.
+struct RasporedListe {
+    std::string sheet_name;
+    int prvi_red = 0;
+    int zadnji_red = 0;
+    int aop_column = 0;
+    int pomak = 0;
+    // The sum lines, never written.
+    std::vector<AopOznaka> formule_red;
+    // Lines the non-profit carry-over takes across without converting them.
+    std::vector<AopOznaka> aop_ignore_EUR_conversion = {};
+};
+
+// One row that a carry-over walk visited: last year's current-year value and
+// what went into the previous-year column of the new form (nothing when the
+// row was left alone).
+struct PrenesenRedak {
+    std::string sheet;
+    int row = 0;
+    xlsx::CellValue aop;
+    xlsx::CellValue stara;
+    std::optional<xlsx::CellValue> upisana;
+};
+
 // One amount sheet of a GFI or NP GFI form: where its AOP lines are, which of
 // them are sums, and the exported records to be written into it.
 class SheetZaPopunjavanje {
 public:
-    SheetZaPopunjavanje(std::string sheet_name, int prvi_red, int zadnji_red, std::vector<AopOznaka> formule_red,
-                        int aop_column, int pomak, std::vector<AopOznaka> aop_ignore_EUR_conversion = {});
+    explicit SheetZaPopunjavanje(RasporedListe raspored);
 
     const std::string sheet_name;
     const int prvi_red;
@@ -40,9 +65,13 @@ public:
     void dodajZapise(const std::string& path, Output& out);
     void zapisiExcel(xlsx::Worksheet& sheet, Output& out) const;
     void zapisiExcelSamoTekuce(xlsx::Worksheet& sheet, Output& out) const;
-    void prebaciGodinuGFI(xlsx::Worksheet& sheet) const;
-    void prebaciGodinuGFIUzNoviObrazac(const xlsx::Worksheet& stari, xlsx::Worksheet& novi, Output& out) const;
-    void prebaciGodinuNP(const xlsx::Worksheet& stari, xlsx::Worksheet& novi) const;
+    std::vector<PrenesenRedak> prebaciGodinuGFI(xlsx::Worksheet& sheet) const;
+    std::vector<PrenesenRedak> prebaciGodinuGFIUzNoviObrazac(const xlsx::Worksheet& stari, xlsx::Worksheet& novi) const;
+    std::vector<PrenesenRedak> prebaciGodinuNP(const xlsx::Worksheet& stari, xlsx::Worksheet& novi) const;
+
+    // The lines the GFI carry-over prints for its rows: every visited row, and
+    // each sum line that held a number.
+    void ispisiPrijenos(const std::vector<PrenesenRedak>& redci, Output& out) const;
 
 private:
     void zapisi(xlsx::Worksheet& sheet, Output& out, bool objeGodine) const;

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
+#include "TempDir.h"
 #include "cli/CommandLine.h"
 #include "cli/Dispatcher.h"
+#include "modes/ModeTable.h"
 #include "office/FakeOffice.h"
 
 using vetrano::CommandLine;
@@ -30,21 +35,31 @@ struct Started : vetrano::Mode {
     std::string name;
 };
 
-std::vector<std::string> run(const std::vector<std::string>& tokens, std::vector<std::string>& started) {
-    std::vector<vetrano::ModeEntry> table = vetrano::modeTable();
-    for (auto& entry : table) {
-        entry.create = [&started, name = entry.name] { return std::make_unique<Started>(started, name); };
-        // A build without this mode's class.
-        if (entry.name == "popuniUzPrethodno") entry.create = {};
-    }
+// The lines the dispatcher prints for the tokens.
+std::vector<std::string> dispatchOn(const std::vector<vetrano::ModeEntry>& table, const std::vector<std::string>& tokens,
+                                    const std::function<bool()>& prepare = {}) {
     const CommandLine args(tokens);
     RecordingOutput out;
     vetrano::office::FakeOffice office;
     vetrano::office::FakeLibreOffice libreOffice;
     vetrano::office::RealFileSystem files;
     ModeContext context{args, out, office, libreOffice, files, {2024, 1, 1}};
-    vetrano::dispatch(table, context);
+    vetrano::dispatch(table, context, prepare);
     return out.lines;
+}
+
+auto starting(std::vector<std::string>& started, const std::string& name) {
+    return [&started, name](const vetrano::office::BridgeProfile&) { return std::make_unique<Started>(started, name); };
+}
+
+std::vector<std::string> run(const std::vector<std::string>& tokens, std::vector<std::string>& started) {
+    std::vector<vetrano::ModeEntry> table = vetrano::modeTable();
+    for (auto& entry : table) {
+        entry.create = starting(started, entry.name);
+        // A build without this mode's class.
+        if (entry.name == "popuniUzPrethodno") entry.create = {};
+    }
+    return dispatchOn(table, tokens);
 }
 }  // namespace
 
@@ -78,20 +93,48 @@ TEST(Dispatch, SelectsTheModeOrSaysWhyNot) {
 TEST(Dispatch, EveryModeOfTheTableIsBuilt) {
     for (const auto& entry : vetrano::modeTable()) {
         ASSERT_TRUE(entry.create) << entry.name;
-        EXPECT_NE(entry.create(), nullptr) << entry.name;
+        EXPECT_NE(entry.create(entry.profile), nullptr) << entry.name;
     }
+}
+
+TEST(Dispatch, TheErrorLineNamesTheNamedRowsOfTheTable) {
+    std::vector<std::string> started;
+    const std::vector<vetrano::ModeEntry> table = {{"prvi", true, {}, starting(started, "prvi")},
+                                                   {"skriveni", false, {}, starting(started, "skriveni")},
+                                                   {"drugi", true, {}, starting(started, "drugi")}};
+    EXPECT_EQ(dispatchOn(table, {"p", "-mode", "treci"}),
+              std::vector<std::string>{"GREŠKA Nije odabran dobar nacin rada, moguci su [prvi, drugi]"});
+    EXPECT_TRUE(dispatchOn(table, {"p", "-mode", "skriveni"}).empty());
+    EXPECT_EQ(started, std::vector<std::string>{"skriveni "});
 }
 
 TEST(Dispatch, AModeThatMayNotStartDoesNotRun) {
     std::vector<std::string> started;
-    std::vector<vetrano::ModeEntry> table = {
-        {"test", [&started] { return std::make_unique<Started>(started, "test"); }}};
-    const CommandLine args({"p", "-mode", "test"});
-    RecordingOutput out;
-    vetrano::office::FakeOffice office;
-    vetrano::office::FakeLibreOffice libreOffice;
-    vetrano::office::RealFileSystem files;
-    ModeContext context{args, out, office, libreOffice, files, {2024, 1, 1}};
-    vetrano::dispatch(table, context, [] { return false; });
+    dispatchOn({{"test", true, {}, starting(started, "test")}}, {"p", "-mode", "test"}, [] { return false; });
     EXPECT_TRUE(started.empty());
+}
+
+TEST(Dispatch, EachModeNamesItsWorkingCopiesAfterItsRow) {
+    for (vetrano::ModeEntry entry : vetrano::modeTable()) {
+        SCOPED_TRACE(entry.name);
+        for (std::string& copy : entry.profile.workingCopies) copy = "red-" + copy;
+        testsupport::TempDir dir;
+        testsupport::writeFile(dir.file("stari.xls"), "stari");
+        testsupport::writeFile(dir.file("prazan.xls"), "prazan");
+        const CommandLine args({"p", "-mode", entry.name, "-in", "stari.xls", "-default", "prazan.xls", "-o",
+                                "izlaz.xls", "-razdoblje", "2024-12"});
+        RecordingOutput out;
+        vetrano::office::FakeOffice office;
+        vetrano::office::FakeLibreOffice libreOffice;
+        vetrano::office::RealFileSystem files;
+        ModeContext context{args, out, office, libreOffice, files, {2024, 1, 1}, dir.path().string()};
+        {
+            testsupport::CurrentDirectory inside(dir.path());
+            vetrano::dispatch({entry}, context);
+        }
+        for (const std::string& copy : entry.profile.workingCopies) {
+            const std::string saved = "SaveAs " + dir.file(copy) + " 51";
+            EXPECT_NE(std::find(office.calls.begin(), office.calls.end(), saved), office.calls.end()) << saved;
+        }
+    }
 }

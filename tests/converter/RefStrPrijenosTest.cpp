@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
-#include "modes/RefStrPrijenos.h"
+#include "prijenos/RefStrPrijenos.h"
 
 using testsupport::TempDir;
 using vetrano::RecordingOutput;

@@ -35,12 +35,27 @@ Workbook smallForm(const std::vector<std::pair<double, double>>& amounts) {
 }
 
 SheetZaPopunjavanje smallFiller(int zadnji = 10, std::vector<AopOznaka> ignore = {}) {
-    return SheetZaPopunjavanje("Bilanca", 5, zadnji, {3, kPraznaOznaka}, 7, 2, std::move(ignore));
+    return SheetZaPopunjavanje({.sheet_name = "Bilanca",
+                                .prvi_red = 5,
+                                .zadnji_red = zadnji,
+                                .aop_column = 7,
+                                .pomak = 2,
+                                .formule_red = {3, kPraznaOznaka},
+                                .aop_ignore_EUR_conversion = std::move(ignore)});
+}
+
+// The lines the GFI carry-over prints for a walk.
+std::vector<std::string> printed(const SheetZaPopunjavanje& filler, const std::vector<vetrano::PrenesenRedak>& rows) {
+    RecordingOutput out;
+    filler.ispisiPrijenos(rows, out);
+    return out.lines;
 }
 }  // namespace
 
 TEST(SheetZaPopunjavanje, ColumnsFollowFromTheAopColumnAndTheShift) {
-    const SheetZaPopunjavanje dodatni("Dodatni", 9, 88, {288, kPraznaOznaka}, 8, 1);
+    const SheetZaPopunjavanje dodatni(
+        {.sheet_name = "Dodatni", .prvi_red = 9, .zadnji_red = 88, .aop_column = 8, .pomak = 1,
+         .formule_red = {288, kPraznaOznaka}});
     EXPECT_EQ(dodatni.prethodna_column, 9);
     EXPECT_EQ(dodatni.tekuca_column, 10);
     EXPECT_TRUE(dodatni.lista_zapisa().empty());
@@ -117,7 +132,9 @@ TEST(SheetZaPopunjavanje, WritesRecordsIntoTheirRowsAndSkipsSumsAndZeros) {
 
     Workbook other = smallForm({{1, 1}, {1, 1}, {0, 0}, {7, 7}});
     xlsx::Worksheet& t = other.sheet("Bilanca");
-    SheetZaPopunjavanje zero("Bilanca", 8, 8, {kPraznaOznaka}, 7, 2);
+    SheetZaPopunjavanje zero(
+        {.sheet_name = "Bilanca", .prvi_red = 8, .zadnji_red = 8, .aop_column = 7, .pomak = 2,
+         .formule_red = {kPraznaOznaka}});
     RecordingOutput ignored;
     vetrano::Zapis z;
     // An export whose amounts are 0,00 and 15,5: only the current year is written.
@@ -149,10 +166,10 @@ TEST(SheetZaPopunjavanje, YearShiftIntoANewFormConvertsToEuro) {
     old.sheet("Bilanca").set(7, 10, CellValue::real(300));
     Workbook fresh = smallForm({});
     fresh.sheet("Bilanca").set(5, 10, CellValue::text("predlozak"));
-    RecordingOutput out;
-    smallFiller().prebaciGodinuGFIUzNoviObrazac(old.sheet("Bilanca"), fresh.sheet("Bilanca"), out);
+    const SheetZaPopunjavanje filler = smallFiller();
+    const auto rows = filler.prebaciGodinuGFIUzNoviObrazac(old.sheet("Bilanca"), fresh.sheet("Bilanca"));
 
-    EXPECT_EQ(out.lines, (std::vector<std::string>{
+    EXPECT_EQ(printed(filler, rows), (std::vector<std::string>{
                              "currently on AOP 1, red 5 column 7",
                              "currently on AOP 2, red 6 column 7",
                              "currently on AOP 3, red 7 column 7",
@@ -167,11 +184,17 @@ TEST(SheetZaPopunjavanje, YearShiftIntoANewFormConvertsToEuro) {
     EXPECT_TRUE(s.cell("I8").isEmpty()) << "text is not carried";
     EXPECT_EQ(s.cell("J5"), CellValue::text("predlozak")) << "the new form's current year stays";
 
-    RecordingOutput wide;
-    SheetZaPopunjavanje("Bilanca", 5, 12, {3, kPraznaOznaka}, 7, 2)
-        .prebaciGodinuGFIUzNoviObrazac(old.sheet("Bilanca"), fresh.sheet("Bilanca"), wide);
-    EXPECT_EQ(wide.lines[5], "currently on AOP , red 9 column 7") << "an empty AOP cell prints as empty text";
-    EXPECT_EQ(wide.lines.size(), 7u);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].upisana, CellValue::real(13.27));
+    EXPECT_EQ(rows[0].stara, CellValue::real(100));
+    EXPECT_EQ(rows[2].aop, CellValue::integer(3));
+    EXPECT_FALSE(rows[2].upisana.has_value()) << "a sum line is not written";
+    EXPECT_FALSE(rows[3].upisana.has_value()) << "nor is text";
+
+    const SheetZaPopunjavanje wider = smallFiller(12);
+    const auto wide = printed(wider, wider.prebaciGodinuGFIUzNoviObrazac(old.sheet("Bilanca"), fresh.sheet("Bilanca")));
+    EXPECT_EQ(wide[5], "currently on AOP , red 9 column 7") << "an empty AOP cell prints as empty text";
+    EXPECT_EQ(wide.size(), 7u);
     EXPECT_TRUE(s.cell("I9").isEmpty()) << "a row without a mark is skipped";
     EXPECT_EQ(s.cell("I10"), CellValue::real(vetrano::pretvoriUEure(1)));
 }
@@ -180,8 +203,11 @@ TEST(SheetZaPopunjavanje, NonProfitShiftCarriesTheIgnoredMarksUnconverted) {
     Workbook old = smallForm({{1, 100}, {2, 100}, {0, 0}, {4, 100}});
     old.sheet("Bilanca").set(10, 10, CellValue::text("tekst"));
     Workbook fresh = smallForm({});
-    smallFiller(10, {2, 6}).prebaciGodinuNP(old.sheet("Bilanca"), fresh.sheet("Bilanca"));
+    const auto rows = smallFiller(10, {2, 6}).prebaciGodinuNP(old.sheet("Bilanca"), fresh.sheet("Bilanca"));
     xlsx::Worksheet& s = fresh.sheet("Bilanca");
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[1].upisana, CellValue::real(100));
+    EXPECT_FALSE(rows[4].upisana.has_value()) << "a row without a mark is skipped like a sum line";
     EXPECT_EQ(s.cell("I5"), CellValue::real(13.27));
     EXPECT_EQ(s.cell("I6"), CellValue::real(100)) << "an ignored mark keeps its kuna amount";
     EXPECT_EQ(s.cell("I7").formulaText(), "SUM(I5:I6)");
@@ -206,12 +232,15 @@ TEST(SheetZaPopunjavanje, ShiftsTheExampleFormRowForRow) {
     TempDir dir;
     Workbook old = Workbook::open(dir.copy("forms/GFI-2022-prethodna.xlsx"));
     Workbook fresh = Workbook::open(dir.copy("forms/GFI-2023-prazan.xlsx"));
-    const SheetZaPopunjavanje bilanca("Bilanca", 9, 133,
-                                      {2, 3, 10, 20, 31, 37, 38, 45, 46, 53, 65, 67, 70, 77, 83, 86, 90, 97, 109, 125,
-                                       kPraznaOznaka},
-                                      7, 2);
+    const SheetZaPopunjavanje bilanca({.sheet_name = "Bilanca",
+                                       .prvi_red = 9,
+                                       .zadnji_red = 133,
+                                       .aop_column = 7,
+                                       .pomak = 2,
+                                       .formule_red = {2, 3, 10, 20, 31, 37, 38, 45, 46, 53, 65, 67, 70, 77, 83, 86,
+                                                       90, 97, 109, 125, kPraznaOznaka}});
     RecordingOutput out;
-    bilanca.prebaciGodinuGFIUzNoviObrazac(old.sheet("Bilanca"), fresh.sheet("Bilanca"), out);
+    bilanca.ispisiPrijenos(bilanca.prebaciGodinuGFIUzNoviObrazac(old.sheet("Bilanca"), fresh.sheet("Bilanca")), out);
     int converted = 0;
     for (int row = 9; row <= 131; ++row) {
         const CellValue before = old.sheet("Bilanca").cell(row, 10);

@@ -5,6 +5,7 @@
 #include "ModeRunner.h"
 #include "Office.h"
 #include "TempDir.h"
+#include "modes/PretvorbaGFIMultiple.h"
 #include "office/FakeOffice.h"
 #include "records/EuroConversion.h"
 #include "xlsx/Workbook.h"
@@ -224,11 +225,22 @@ TEST(PretvorbaGFIMultiple, ConvertsEveryListedFormAndGoesOnPastAMissingOne) {
     const std::string c = f.dir.copy(f.old, "stari/c.xls");
     const std::string missing = f.dir.file("stari/b.xls");
     const std::string before = testsupport::readFile(a);
-    const ModeRun run = modetest::runMode(f.dir.path(), {"-mode", "pretvoriGFIMultiple", "-in", a + "," + missing + "," + c,
-                                                     "-default", f.blank, "-o", f.dir.file("novi")});
+    vetrano::PretvorbaGFIMultiple mode(vetrano::office::BridgeProfile::pretvorbaGFIMultiple());
+    const ModeRun run = modetest::runModeObject(f.dir.path(), mode, {"-mode", "pretvoriGFIMultiple", "-in", a + "," + missing + "," + c,
+                                                                  "-default", f.blank, "-o", f.dir.file("novi")});
     EXPECT_EQ(run.withoutRowNotes(),
               (std::vector<std::string>{"GREŠKA Datoteka " + missing + " nije pronadena: " + missing,
                                         "GREŠKA Nije pronadena datoteka: " + missing, "SUCCESS"}));
+    ASSERT_EQ(mode.ishodi.size(), 3u) << "one outcome per listed form";
+    EXPECT_EQ(mode.ishodi[0].ulaz, a);
+    ASSERT_TRUE(mode.ishodi[0].uspio());
+    EXPECT_EQ(mode.ishodi[0].isporuka->path, f.dir.file("novi/a.xls"));
+    EXPECT_EQ(mode.ishodi[0].isporuka->writer, vetrano::office::ResultWriter::Automation);
+    EXPECT_FALSE(mode.ishodi[0].isporuka->underConvertedName);
+    EXPECT_EQ(mode.ishodi[1].ulaz, missing);
+    EXPECT_FALSE(mode.ishodi[1].uspio());
+    EXPECT_FALSE(mode.ishodi[1].isporuka.has_value());
+    EXPECT_TRUE(mode.ishodi[2].uspio());
     expectConverted(f.oldXlsx, f.dir.file("novi/a.xls"));
     expectConverted(f.oldXlsx, f.dir.file("novi/c.xls"));
     EXPECT_FALSE(fs::exists(f.dir.file("novi/b.xls")));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "TempDir.h"
 #include "cli/CommandLine.h"
 #include "cli/Dispatcher.h"
+#include "modes/ModeTable.h"
 #include "office/RunOffice.h"
 
 namespace fs = std::filesystem;
@@ -68,7 +70,9 @@ vetrano::office::OfficeApplication& absentOffice() {
     return none;
 }
 
-ModeRun runMode(const fs::path& workdir, const std::vector<std::string>& args, Environment env) {
+namespace {
+ModeRun runInside(const fs::path& workdir, const std::vector<std::string>& args, const Environment& env,
+                  const std::function<void(vetrano::ModeContext&)>& run) {
     static vetrano::office::CommandLineLibreOffice commandLine;
     static vetrano::office::RealFileSystem realFiles;
     std::vector<std::string> tokens = {"vetrano_convert"};
@@ -80,12 +84,24 @@ ModeRun runMode(const fs::path& workdir, const std::vector<std::string>& args, E
                                  env.office ? *env.office : sharedOffice(),
                                  env.libreOffice ? *env.libreOffice : commandLine,
                                  env.files ? *env.files : realFiles,
-                                 env.today};
+                                 env.today,
+                                 fs::absolute(workdir).lexically_normal().string()};
     {
         testsupport::CurrentDirectory inside(workdir);
-        vetrano::dispatch(vetrano::modeTable(), context);
+        run(context);
     }
     return ModeRun{out.lines};
+}
+}  // namespace
+
+ModeRun runMode(const fs::path& workdir, const std::vector<std::string>& args, Environment env) {
+    return runInside(workdir, args, env,
+                     [](vetrano::ModeContext& context) { vetrano::dispatch(vetrano::modeTable(), context); });
+}
+
+ModeRun runModeObject(const fs::path& workdir, vetrano::Mode& mode, const std::vector<std::string>& args,
+                      Environment env) {
+    return runInside(workdir, args, env, [&mode](vetrano::ModeContext& context) { mode.start(context); });
 }
 
 ModeRun runProgram(const fs::path& workdir, const std::vector<std::string>& args) {

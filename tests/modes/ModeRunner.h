@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Mode.h"
 #include "cli/Output.h"
 #include "office/FileSystem.h"
 #include "office/LibreOfficeRunner.h"
@@ -36,6 +37,11 @@ struct Environment {
 // Runs the converter's dispatcher in-process with `workdir` as the current
 // directory, as the program does: `args` are the tokens after the program name.
 ModeRun runMode(const std::filesystem::path& workdir, const std::vector<std::string>& args, Environment env = {});
+
+// Runs one mode object as the dispatcher would, so that a test can look at
+// what the mode holds afterwards.
+ModeRun runModeObject(const std::filesystem::path& workdir, vetrano::Mode& mode, const std::vector<std::string>& args,
+                      Environment env = {});
 
 // Runs the built program itself in `workdir`, as the front end starts it.
 ModeRun runProgram(const std::filesystem::path& workdir, const std::vector<std::string>& args);

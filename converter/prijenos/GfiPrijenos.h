@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/Output.h"
+#include "records/SheetZaPopunjavanje.h"
 #include "xlsx/Workbook.h"
 
 namespace vetrano {
@@ -21,7 +23,8 @@ xlsx::Workbook otvoriGfi(const std::string& path);
 
 // The year carried over: every current-year amount of the old form, in euro,
 // into the previous-year column of the new one, the header moved on, and the
-// result saved as the working result.
-void prenesiGfiUNoviObrazac(GfiObrasci& obrasci, Output& out, const std::string& outputxlsxfilezakonverziju);
+// result saved as the working result. Gives the rows of the three amount sheets.
+std::vector<PrenesenRedak> prenesiGfiUNoviObrazac(GfiObrasci& obrasci, Output& out,
+                                                  const std::string& outputxlsxfilezakonverziju);
 
 }  // namespace vetrano

@@ -1,4 +1,4 @@
-#include "modes/RefStrPrijenos.h"
+#include "prijenos/RefStrPrijenos.h"
 
 #include <cstdio>
 

@@ -1,0 +1,35 @@
+#include "prijenos/GfiPrijenos.h"
+
+#include "prijenos/Geometrija.h"
+#include "prijenos/RefStrPrijenos.h"
+
+namespace vetrano {
+
+xlsx::Workbook otvoriGfi(const std::string& path) {
+    xlsx::Workbook book = xlsx::Workbook::open(path);
+    for (const char* sheet : {"RefStr", "Bilanca", "RDG", "Dodatni"}) book.sheet(sheet);
+    return book;
+}
+
+GfiObrasci GfiObrasci::otvori(const std::string& stari, const std::string& prazni) {
+    xlsx::Workbook old = otvoriGfi(stari);
+    return GfiObrasci{std::move(old), otvoriGfi(prazni)};
+}
+
+std::vector<PrenesenRedak> prenesiGfiUNoviObrazac(GfiObrasci& obrasci, Output& out,
+                                                  const std::string& outputxlsxfilezakonverziju) {
+    xlsx::Workbook& stari = obrasci.workbook;
+    xlsx::Workbook& novi = obrasci.workbookPrazno;
+    std::vector<PrenesenRedak> prijenos;
+    for (const SheetZaPopunjavanje& list : {geometrija::gfiBilanca(), geometrija::gfiRdg(), geometrija::gfiDodatni()}) {
+        const std::vector<PrenesenRedak> redci =
+            list.prebaciGodinuGFIUzNoviObrazac(stari.sheet(list.sheet_name), novi.sheet(list.sheet_name));
+        list.ispisiPrijenos(redci, out);
+        prijenos.insert(prijenos.end(), redci.begin(), redci.end());
+    }
+    prebaciGodinuZaOpisPoduzecaGFIUzNoviObrazac(stari.sheet("RefStr"), novi.sheet("RefStr"));
+    novi.save(outputxlsxfilezakonverziju);
+    return prijenos;
+}
+
+}  // namespace vetrano

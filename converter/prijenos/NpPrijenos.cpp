@@ -1,0 +1,30 @@
+#include "prijenos/NpPrijenos.h"
+
+#include "prijenos/Geometrija.h"
+#include "prijenos/RefStrPrijenos.h"
+
+namespace vetrano {
+
+xlsx::Workbook otvoriNp(const std::string& path) {
+    xlsx::Workbook book = xlsx::Workbook::open(path);
+    for (const char* sheet : {"RefStr", "BIL", "PRRAS"}) book.sheet(sheet);
+    return book;
+}
+
+std::vector<PrenesenRedak> prenesiNpUNoviObrazac(xlsx::Workbook& workbookOld, xlsx::Workbook& workbookNew,
+                                                 const NpPrijenos& nacin, const xlsx::DateTime& danas,
+                                                 const std::optional<std::string>& razdoblje, Output& out,
+                                                 const std::string& outputxlsxfilezakonverziju) {
+    std::vector<PrenesenRedak> prijenos;
+    for (const SheetZaPopunjavanje& list : {geometrija::npBil(), geometrija::npPrras(nacin.prrasBezKonverzije)}) {
+        const std::vector<PrenesenRedak> redci =
+            list.prebaciGodinuNP(workbookOld.sheet(list.sheet_name), workbookNew.sheet(list.sheet_name));
+        prijenos.insert(prijenos.end(), redci.begin(), redci.end());
+    }
+    prebaciGodinuZaOpisPoduzecaNP(workbookOld.sheet("RefStr"), workbookNew.sheet("RefStr"), danas, razdoblje,
+                                  nacin.isprazniRazdoblje, out);
+    workbookNew.save(outputxlsxfilezakonverziju);
+    return prijenos;
+}
+
+}  // namespace vetrano

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/Output.h"
+#include "records/SheetZaPopunjavanje.h"
+#include "xlsx/Workbook.h"
+
+namespace vetrano {
+
+// Opens an NP GFI working copy and checks its sheets "RefStr", "BIL", "PRRAS".
+xlsx::Workbook otvoriNp(const std::string& path);
+
+struct NpPrijenos {
+    // The single-form conversion carries PRRAS 160 to 163 unconverted; the batch converts them.
+    bool prrasBezKonverzije;
+    // The batch empties J15 first, so no form keeps the blank form's period.
+    bool isprazniRazdoblje;
+};
+
+// Last year's NP GFI form carried into the blank form and saved as the
+// working result. Gives the rows of the two amount sheets.
+std::vector<PrenesenRedak> prenesiNpUNoviObrazac(xlsx::Workbook& workbookOld, xlsx::Workbook& workbookNew,
+                                                 const NpPrijenos& nacin, const xlsx::DateTime& danas,
+                                                 const std::optional<std::string>& razdoblje, Output& out,
+                                                 const std::string& outputxlsxfilezakonverziju);
+
+}  // namespace vetrano
