@@ -148,7 +148,7 @@ Result runBatch(OfficeApplication& office, const fs::path& root, int forms) {
     TimedRunner timedRunner(commandLine, time);
     RealFileSystem files;
     CountingOutput output;
-    vetrano::ModeContext context{args, output, timedOffice, timedRunner, files, {2027, 2, 15}};
+    vetrano::ModeContext context{args, output, timedOffice, timedRunner, files, {2027, 2, 15}, fs::absolute(work).string()};
 
     const fs::path previous = fs::current_path();
     fs::current_path(work);

@@ -1,4 +1,5 @@
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -60,7 +61,11 @@ int main(int argc, char** argv) {
     const std::unique_ptr<vetrano::office::OfficeApplication> office = vetrano::office::makeRunOffice();
     vetrano::office::CommandLineLibreOffice libreOffice;
     vetrano::office::RealFileSystem files;
-    vetrano::ModeContext context{args, out, *office, libreOffice, files, today()};
+    // The working files live in the directory the run was started in; when
+    // that cannot be told, the working-directory lock below fails and says so.
+    std::error_code noDirectory;
+    const std::string workingFolder = vetrano::office::fromPath(std::filesystem::current_path(noDirectory));
+    vetrano::ModeContext context{args, out, *office, libreOffice, files, today(), workingFolder};
 
     // The working files have fixed names in the working directory: a second
     // run there waits for this one instead of mixing their forms.

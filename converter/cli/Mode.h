@@ -20,7 +20,8 @@ namespace vetrano {
 
 // What a mode is given to do its job: the command line it reads its flags
 // from, the output it reports on, the office programs and file system it
-// works through, and the day of the run.
+// works through, the day of the run, and the absolute folder that holds the
+// run's working files.
 struct ModeContext {
     const CommandLine& args;
     Output& out;
@@ -28,6 +29,7 @@ struct ModeContext {
     office::LibreOfficeRunner& libreOffice;
     office::FileSystem& files;
     xlsx::DateTime danas;
+    std::string workingFolder;
 };
 
 // One job of the converter, selected by -mode. A mode reports every failure

@@ -59,7 +59,7 @@ const Razlike kSamoTekuca{"-in", false, &SheetZaPopunjavanje::zapisiExcelSamoTek
 // Both mode classes run the same steps, each on its own fields: they share no base.
 void popuni(PopunjavanjeGFI& mode, ModeContext& ctx, const Razlike& razlike) {
     Output& out = ctx.out;
-    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, mode.profil);
+    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, mode.profil, ctx.workingFolder);
     out.line(prikaziArgumente(ctx.args.tokens()));
 
     std::optional<xlsx::Workbook> workbook;

@@ -12,7 +12,7 @@ namespace vetrano {
 
 void PretvorbaGFI::start(ModeContext& ctx) {
     Output& out = ctx.out;
-    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil);
+    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil, ctx.workingFolder);
 
     std::optional<GfiObrasci> obrasci;
     try {

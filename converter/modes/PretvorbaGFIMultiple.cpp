@@ -9,7 +9,7 @@ namespace vetrano {
 
 void PretvorbaGFIMultiple::start(ModeContext& ctx) {
     Output& out = ctx.out;
-    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil);
+    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil, ctx.workingFolder);
     try {
         inputxlslist = podijeliPopis(obaveznaVrijednost(ctx.args, "-in"));
         outputfolder = ctx.args.value("-o");

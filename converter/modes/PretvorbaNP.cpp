@@ -10,7 +10,7 @@ namespace vetrano {
 
 void PretvorbaNP::start(ModeContext& ctx) {
     Output& out = ctx.out;
-    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil);
+    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil, ctx.workingFolder);
 
     try {
         prazanxls = obaveznaVrijednost(ctx.args, "-default");

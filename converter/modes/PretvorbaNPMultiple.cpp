@@ -27,7 +27,7 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
         return;
     }
 
-    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil);
+    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil, ctx.workingFolder);
     try {
         outputfolder = ctx.args.value("-o");
         prazanxls = obaveznaVrijednost(ctx.args, "-default");

@@ -13,7 +13,7 @@ namespace vetrano {
 
 void Test::start(ModeContext& ctx) {
     Output& out = ctx.out;
-    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil);
+    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil, ctx.workingFolder);
 
     std::optional<xlsx::Workbook> workbook;
     try {

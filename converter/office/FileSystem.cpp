@@ -88,4 +88,20 @@ std::string RealFileSystem::absolute(const std::string& path) {
     return fromPath(result.lexically_normal());
 }
 
+void RealFileSystem::makeFreshFolder(const std::string& path) {
+    removeTree(path);
+    const fs::path folder = toPath(path);
+    std::error_code ec;
+    if (!fs::create_directory(folder, ec) || ec)
+        throw FileSystemError("create folder", path, ec ? ec.message() : "it appeared meanwhile");
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (ec) throw FileSystemError("create folder", path, ec.message());
+}
+
+void RealFileSystem::removeTree(const std::string& path) {
+    std::error_code ec;
+    fs::remove_all(toPath(path), ec);
+    if (ec) throw FileSystemError("remove folder", path, ec.message());
+}
+
 }  // namespace vetrano::office

@@ -39,6 +39,12 @@ public:
     // Absolute against the current directory, as every path handed to the
     // office application must be.
     virtual std::string absolute(const std::string& path) = 0;
+    // An empty folder at `path` for this run alone: whatever stood there is
+    // removed first. Throws FileSystemError.
+    virtual void makeFreshFolder(const std::string& path) = 0;
+    // Removes a folder with everything in it, if there is one. Throws
+    // FileSystemError.
+    virtual void removeTree(const std::string& path) = 0;
 };
 
 class RealFileSystem : public FileSystem {
@@ -47,6 +53,8 @@ public:
     void remove(const std::string& path) override;
     void replace(const std::string& from, const std::string& to) override;
     std::string absolute(const std::string& path) override;
+    void makeFreshFolder(const std::string& path) override;
+    void removeTree(const std::string& path) override;
 };
 
 }  // namespace vetrano::office

@@ -40,13 +40,21 @@ std::string convertedName(const std::string& input) {
 }
 
 FormatBridge::FormatBridge(OfficeApplication& office, LibreOfficeRunner& libreOffice, FileSystem& files,
-                           Output& out, BridgeProfile profile)
+                           Output& out, BridgeProfile profile, std::string workingFolder)
     : office_(office),
       libreOffice_(libreOffice),
       files_(files),
       out_(out),
       profile_(std::move(profile)),
-      workingCopies_(profile_.workingCopies) {}
+      workingFolder_(std::move(workingFolder)),
+      workingCopies_(profile_.workingCopies) {
+    if (!toPath(workingFolder_).is_absolute())
+        throw std::invalid_argument("the working folder must be absolute: " + workingFolder_);
+}
+
+std::string FormatBridge::inWorkingFolder(const std::string& name) const {
+    return fromPath((toPath(workingFolder_) / toPath(name)).lexically_normal());
+}
 
 FormatBridge::~FormatBridge() = default;
 
@@ -118,7 +126,7 @@ const std::vector<std::string>& FormatBridge::xlsTOxlsx(const std::vector<std::s
         automation.setDisplayAlerts(false);
         if (profile_.setsExcelima) excelima_ = true;
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            const std::string copy = files_.absolute(workingCopies_[i]);
+            const std::string copy = inWorkingFolder(workingCopies_[i]);
             workbook = automation.open(files_.absolute(inputs[i]));
             workbook->saveAs(copy, FileFormat::Xlsx);
             if (!files_.exists(copy)) throw OfficeError(Operation::SaveAs, copy, "no file was written");
@@ -156,8 +164,8 @@ void FormatBridge::libreToXlsx(const std::vector<std::string>& inputs) {
             } else {
                 // A copy left by an earlier run must not pass for this run's
                 // when LibreOffice fails silently.
-                removeStale(name, inputs);
-                libreOffice_.convert(inputs[i], FileFormat::Xlsx);
+                removeStale(inWorkingFolder(name), inputs);
+                libreOffice_.convert(inputs[i], FileFormat::Xlsx, workingFolder_);
             }
         } catch (const StartError& failure) {
             reportLibreStartFailure(failure, profile_.libreErrorToXlsx);
@@ -172,20 +180,30 @@ void FormatBridge::libreToXlsx(const std::vector<std::string>& inputs) {
 std::string FormatBridge::libreToXlsxUnderOwnName(const std::string& input, const std::string& name, std::size_t index) {
     const std::string stem = fromPath(toPath(name).stem());
     const std::string ownName = stem + "_" + std::to_string(index + 1) + ".xlsx";
-    const std::string apart = files_.absolute("." + stem + "_" + std::to_string(index + 1) + ".d");
-    std::error_code ec;
-    fs::remove_all(toPath(apart), ec);
-    fs::create_directories(toPath(apart), ec);
-    removeStale(ownName, {input});
+    const std::string apart = inWorkingFolder("." + stem + "_" + std::to_string(index + 1) + ".d");
+    const auto removeApart = [&] {
+        try {
+            files_.removeTree(apart);
+        } catch (const FileSystemError&) {
+        }
+    };
+    try {
+        files_.makeFreshFolder(apart);
+    } catch (const FileSystemError&) {
+        // No copy then; the mode notices when it opens it.
+        removeApart();
+        return ownName;
+    }
+    removeStale(inWorkingFolder(ownName), {input});
     try {
         libreOffice_.convert(input, FileFormat::Xlsx, apart);
         const std::string converted = fromPath(toPath(apart) / toPath(name));
-        if (files_.exists(converted)) files_.replace(converted, ownName);
+        if (files_.exists(converted)) files_.replace(converted, inWorkingFolder(ownName));
     } catch (...) {
-        fs::remove_all(toPath(apart), ec);
+        removeApart();
         throw;
     }
-    fs::remove_all(toPath(apart), ec);
+    removeApart();
     return ownName;
 }
 
@@ -211,7 +229,7 @@ void FormatBridge::removeStale(const std::string& path, const std::vector<std::s
 }
 
 XlsResult FormatBridge::xlsxTOxls(const std::string& input, const std::optional<std::string>& output) {
-    const std::string automationResult = files_.absolute(withExtension(profile_.workingResult, ".xls"));
+    const std::string automationResult = inWorkingFolder(withExtension(profile_.workingResult, ".xls"));
     removeStale(automationResult, {input});
 
     std::unique_ptr<OfficeAutomation> own;
@@ -219,7 +237,7 @@ XlsResult FormatBridge::xlsxTOxls(const std::string& input, const std::optional<
     try {
         OfficeAutomation& automation = automationForResult(own);
         automation.setDisplayAlerts(false);
-        workbook = automation.open(files_.absolute(profile_.workingResult));
+        workbook = automation.open(inWorkingFolder(profile_.workingResult));
         if (profile_.printArea) workbook->setPrintArea(profile_.printArea->sheet, profile_.printArea->range);
         workbook->saveAs(automationResult, FileFormat::Xls);
         if (!files_.exists(automationResult))
@@ -236,8 +254,7 @@ XlsResult FormatBridge::xlsxTOxls(const std::string& input, const std::optional<
 
 std::string FormatBridge::libreToXls(const std::optional<std::string>& output) {
     const std::string name = withExtension(fileName(profile_.workingResult), ".xls");
-    std::optional<std::string> folder;
-    std::string source = profile_.workingResult;
+    std::string folder = workingFolder_;
     std::string result = name;
     if (profile_.libreConvertsIntoOutputFolder) {
         if (!output) {
@@ -247,21 +264,21 @@ std::string FormatBridge::libreToXls(const std::optional<std::string>& output) {
             return result;
         }
         folder = fromPath(toPath(files_.absolute(*output)).parent_path());
-        source = files_.absolute(profile_.workingResult);
-        result = fromPath(toPath(*folder) / toPath(name));
+        result = fromPath(toPath(folder) / toPath(name));
     }
-    removeStale(result, {});
+    removeStale(inWorkingFolder(result), {});
     try {
-        libreOffice_.convert(source, FileFormat::Xls, folder);
+        libreOffice_.convert(inWorkingFolder(profile_.workingResult), FileFormat::Xls, folder);
     } catch (const StartError& failure) {
         reportLibreStartFailure(failure, {});
     }
     return result;
 }
 
-XlsResult FormatBridge::deliver(const std::string& result, ResultWriter writer, const std::string& input,
+XlsResult FormatBridge::deliver(const std::string& shownResult, ResultWriter writer, const std::string& input,
                                 const std::optional<std::string>& output) {
-    if (!files_.exists(result)) throw MissingResultError(result);
+    const std::string result = inWorkingFolder(shownResult);
+    if (!files_.exists(result)) throw MissingResultError(shownResult);
 
     const bool noOutput = !output || output->empty() ||
                           (profile_.output == OutputKind::File && *output == profile_.defaultOutput);

@@ -42,10 +42,14 @@ std::string convertedName(const std::string& input);
 // result back into the final .xls, through the office application, or
 // LibreOffice's command line when that fails, and puts the result where it
 // belongs. One object per mode object; the profile is the mode's row.
+// Working files live in the working folder, an absolute path; the names the
+// bridge hands out are relative to it. Input and output paths are the user's,
+// relative to the current directory.
 class FormatBridge {
 public:
+    // Throws std::invalid_argument when `workingFolder` is not absolute.
     FormatBridge(OfficeApplication& office, LibreOfficeRunner& libreOffice, FileSystem& files, Output& out,
-                 BridgeProfile profile);
+                 BridgeProfile profile, std::string workingFolder);
     ~FormatBridge();
 
     const BridgeProfile& profile() const { return profile_; }
@@ -66,6 +70,8 @@ public:
     // The working-copy names in use now, and the working result.
     const std::vector<std::string>& workingCopies() const { return workingCopies_; }
     const std::string& workingResult() const { return profile_.workingResult; }
+    // A working name as an absolute path in the working folder.
+    std::string inWorkingFolder(const std::string& name) const;
 
     // True once the office application has been obtained for the inputs (own-
     // instance modes); the list modes set it themselves.
@@ -95,6 +101,7 @@ private:
     FileSystem& files_;
     Output& out_;
     BridgeProfile profile_;
+    std::string workingFolder_;
     std::vector<std::string> workingCopies_;
     bool excelima_ = false;
     OfficeAutomation* shared_ = nullptr;

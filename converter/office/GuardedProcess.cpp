@@ -21,9 +21,10 @@ namespace vetrano::office {
 namespace {
 
 // Process groups to kill when the converter is interrupted. Plain atomics, so
-// the signal handler may read them.
-constexpr std::size_t kGroupSlots = 32;
-std::array<std::atomic<int>, kGroupSlots> liveGroups{};
+// the signal handler may read them. A slot is reserved (kReserved) before the
+// process starts, so that no process ever runs without one.
+constexpr int kReserved = -1;
+std::array<std::atomic<int>, GuardedProcess::kMaxLive> liveGroups{};
 std::array<struct sigaction, 4> previousActions{};
 constexpr std::array<int, 4> kTerminatingSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -74,19 +75,27 @@ void installSignalHandlers() {
     });
 }
 
-void registerGroup(int pgid) {
-    for (auto& slot : liveGroups) {
+int reserveGroupSlot() {
+    for (std::size_t i = 0; i < liveGroups.size(); ++i) {
         int expected = 0;
-        if (slot.compare_exchange_strong(expected, pgid)) return;
+        if (liveGroups[i].compare_exchange_strong(expected, kReserved)) return static_cast<int>(i);
     }
+    return -1;
 }
 
-void unregisterGroup(int pgid) {
-    for (auto& slot : liveGroups) {
-        int expected = pgid;
-        if (slot.compare_exchange_strong(expected, 0)) return;
-    }
+void releaseGroupSlot(int& slot) {
+    if (slot >= 0) liveGroups[static_cast<std::size_t>(slot)].store(0);
+    slot = -1;
 }
+
+// Gives the slot back when the start fails on the way.
+struct SlotClaim {
+    int& slot;
+    bool kept = false;
+    ~SlotClaim() {
+        if (!kept) releaseGroupSlot(slot);
+    }
+};
 
 // Messages from the guardian: what happened and a number.
 struct StatusMessage {
@@ -258,6 +267,12 @@ int readFull(int fd, void* data, std::size_t size) {
 
 GuardedProcess::GuardedProcess(const ProcessSpec& spec) {
     installSignalHandlers();
+    // A process the signal handler does not know of would outlive an
+    // interrupted converter: better not to start it at all.
+    slot_ = reserveGroupSlot();
+    if (slot_ < 0)
+        throw StartError(spec.program, "more than " + std::to_string(kMaxLive) + " office processes at once");
+    SlotClaim claim{slot_};
 
     std::vector<std::string> argvStrings{spec.program};
     argvStrings.insert(argvStrings.end(), spec.args.begin(), spec.args.end());
@@ -323,7 +338,7 @@ GuardedProcess::GuardedProcess(const ProcessSpec& spec) {
     StatusMessage message{};
     if (readFull(status_, &message, sizeof message) == sizeof message && message.tag == kTagPid) {
         pid_ = message.value;
-        registerGroup(pid_);
+        liveGroups[static_cast<std::size_t>(slot_)].store(pid_);
     } else if (message.tag == kTagForkFailed) {
         execError = message.value;
     }
@@ -331,6 +346,7 @@ GuardedProcess::GuardedProcess(const ProcessSpec& spec) {
         finish();
         throw StartError(spec.program, std::strerror(execError ? execError : ECHILD));
     }
+    claim.kept = true;
 }
 
 GuardedProcess::~GuardedProcess() { finish(); }
@@ -373,7 +389,7 @@ void GuardedProcess::kill() {
 void GuardedProcess::finish() {
     if (finished_) return;
     finished_ = true;
-    if (pid_ > 0) unregisterGroup(pid_);
+    releaseGroupSlot(slot_);
     closeFd(control_);
     // The guardian closes its end of the status pipe when it exits, after the
     // scratch folder is gone.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -35,7 +36,11 @@ struct ProcessSpec {
 // On SIGINT, SIGTERM and SIGHUP the group is killed at once as well.
 class GuardedProcess {
 public:
-    // Throws StartError when the program cannot be executed.
+    // How many may run at once; one more is refused.
+    static constexpr std::size_t kMaxLive = 32;
+
+    // Throws StartError when the program cannot be executed, or when
+    // kMaxLive processes run already.
     explicit GuardedProcess(const ProcessSpec& spec);
     GuardedProcess(const GuardedProcess&) = delete;
     GuardedProcess& operator=(const GuardedProcess&) = delete;
@@ -55,6 +60,7 @@ public:
 private:
     void readStatus(int timeoutMs);
 
+    int slot_ = -1;  // in the table the signal handler kills from
     int pid_ = -1;
     int guardian_ = -1;
     int control_ = -1;  // closing it tells the guardian to clean up

@@ -1,9 +1,7 @@
 #include "office/LibreOfficeRunner.h"
 
-#include <cctype>
-#include <filesystem>
-
 #include "office/FileSystem.h"
+#include "office/LibreOfficeLaunch.h"
 #include "office/LibreOfficeProfile.h"
 
 #ifdef _WIN32
@@ -19,22 +17,12 @@
 #define VETRANO_SOFFICE_EXE "/usr/bin/soffice"
 #endif
 
-namespace fs = std::filesystem;
-
 namespace vetrano::office {
 
 std::string defaultLibreOfficeProgram() { return VETRANO_SOFFICE_EXE; }
 
 StartError::StartError(std::string program, const std::string& reason)
     : std::runtime_error(program + ": " + reason), program_(std::move(program)) {}
-
-namespace {
-bool hasExtension(const std::string& path, const char* extension) {
-    std::string actual = fromPath(toPath(path).extension());
-    for (char& c : actual) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return actual == extension;
-}
-}  // namespace
 
 CommandLineLibreOffice::CommandLineLibreOffice(CommandLineOptions options)
     : options_(std::move(options)), version_(libreOfficeVersion(options_.program)) {}
@@ -108,32 +96,25 @@ void runToEnd(const ProcessSpec& spec, std::chrono::milliseconds timeout) {
 
 void CommandLineLibreOffice::convert(const std::string& input, FileFormat to,
                                      const std::optional<std::string>& outputFolder) {
-    ProcessSpec spec;
-    spec.program = options_.program;
-    spec.scratchFolder = makeSeededProfile(version_);
-    spec.dropEnvironment = {"URE_BOOTSTRAP"};
-    spec.setEnvironment = {"TMPDIR=" + privateTemporaryFolder(spec.scratchFolder)};
-    spec.args = {"-env:UserInstallation=" + fileUrl(spec.scratchFolder), "--headless", "--norestore",
-                 "--nolockcheck"};
+    std::vector<std::string> options;
     // Pinned, a file that is no Excel workbook yields nothing instead of a
     // workbook made of its text.
-    if (hasExtension(input, ".xls")) spec.args.push_back("--infilter=MS Excel 97");
-    spec.args.push_back("--convert-to");
-    spec.args.push_back(to == FileFormat::Xlsx ? "xlsx" : "xls");
-    spec.args.push_back(input);
+    if (formatOf(input) == FileFormat::Xls) options.push_back(std::string("--infilter=") + filterName(FileFormat::Xls));
+    options.push_back("--convert-to");
+    options.push_back(conversionTarget(to));
+    options.push_back(input);
     if (outputFolder) {
-        spec.args.push_back("-outdir");
-        spec.args.push_back(*outputFolder);
+        options.push_back("-outdir");
+        options.push_back(*outputFolder);
     }
+    const ProcessSpec spec = headlessLibreOffice(options_.program, version_, options);
     try {
         runToEnd(spec, options_.timeout);
     } catch (...) {
-        std::error_code ec;
-        fs::remove_all(toPath(spec.scratchFolder), ec);
+        discardProfile(spec);
         throw;
     }
-    std::error_code ec;
-    fs::remove_all(toPath(spec.scratchFolder), ec);
+    discardProfile(spec);
 }
 
 }  // namespace vetrano::office

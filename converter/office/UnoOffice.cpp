@@ -36,6 +36,7 @@
 #include <rtl/ustring.hxx>
 
 #include "office/GuardedProcess.h"
+#include "office/LibreOfficeLaunch.h"
 #include "office/LibreOfficeProfile.h"
 
 #ifndef VETRANO_LIBREOFFICE_PROGRAM_DIR
@@ -64,19 +65,6 @@ css::beans::PropertyValue property(const char* name, const css::uno::Any& value)
     p.Name = OUString::createFromAscii(name);
     p.Value = value;
     return p;
-}
-
-std::string lowerExtension(const std::string& path) {
-    std::string extension = fs::path(path).extension().string();
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
-
-OUString filterFor(const std::string& path) {
-    const std::string extension = lowerExtension(path);
-    if (extension == ".xls") return OUString::createFromAscii("MS Excel 97");
-    if (extension == ".xlsx") return OUString::createFromAscii("Calc MS Excel 2007 XML");
-    return {};
 }
 
 // The process-wide UNO environment of this side of the connection. It is
@@ -181,29 +169,18 @@ struct UnoOffice::State {
     }
 
     void start() {
-        const std::string version = libreOfficeVersion(options.program);
-        ProcessSpec spec;
-        spec.program = options.program;
-        spec.scratchFolder = makeSeededProfile(version);
-        spec.dropEnvironment = {"URE_BOOTSTRAP"};
-        spec.setEnvironment = {"TMPDIR=" + privateTemporaryFolder(spec.scratchFolder)};
         const std::string connection = uniqueConnectionName();
+        ProcessSpec spec = headlessLibreOffice(
+            options.program, libreOfficeVersion(options.program),
+            {"--invisible", "--nologo", "--nodefault",
+             "--accept=pipe,name=" + connection + ";urp;StarOffice.ComponentContext"});
         // A killed instance leaves its connection's socket file behind.
         spec.alsoRemove = {"/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_" + connection};
-        spec.args = {"-env:UserInstallation=" + fileUrl(spec.scratchFolder),
-                     "--headless",
-                     "--invisible",
-                     "--nologo",
-                     "--norestore",
-                     "--nodefault",
-                     "--nolockcheck",
-                     "--accept=pipe,name=" + connection + ";urp;StarOffice.ComponentContext"};
         profile = spec.scratchFolder;
         try {
             process = std::make_unique<GuardedProcess>(spec);
         } catch (...) {
-            std::error_code ec;
-            fs::remove_all(spec.scratchFolder, ec);
+            discardProfile(spec);
             profile.clear();
             throw;
         }
@@ -298,8 +275,7 @@ public:
         state_->requireRunning(Operation::SaveAs, absolutePath);
         const auto document = document_;
         const OUString url = OUString::createFromAscii(fileUrl(absolutePath).c_str());
-        const OUString filter =
-            OUString::createFromAscii(format == FileFormat::Xlsx ? "Calc MS Excel 2007 XML" : "MS Excel 97");
+        const OUString filter = OUString::createFromAscii(filterName(format));
         state_->bounded(Operation::SaveAs, absolutePath, state_->options.callTimeout, [document, url, filter] {
             // Excel computes before it saves; a working copy whose amounts
             // changed would otherwise keep stale totals.
@@ -368,7 +344,8 @@ public:
         if (!fs::is_regular_file(absolutePath, ec)) throw OfficeError(Operation::Open, absolutePath, "no such file");
         const auto desktop = state_->desktop;
         const OUString url = OUString::createFromAscii(fileUrl(absolutePath).c_str());
-        const OUString filter = filterFor(absolutePath);
+        const auto format = formatOf(absolutePath);
+        const OUString filter = format ? OUString::createFromAscii(filterName(*format)) : OUString();
         auto document = state_->bounded(
             Operation::Open, absolutePath, state_->options.callTimeout,
             [desktop, url, filter, absolutePath]() -> Reference<css::lang::XComponent> {

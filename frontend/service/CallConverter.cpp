@@ -108,83 +108,66 @@ QString CallConverter::getPath()
     return join(assets, program);
 }
 
+void CallConverter::run(ConverterJob job, const JobSlots& files)
+{
+    const JobSpec& spec = jobSpec(job);
+    progressController.add(kStartProgressText);
+    std::shared_ptr<FolderRun> folderRun;
+    if (spec.inputFolderSlot) {
+        folderRun = prepareFolderRun(files.mandatory, *spec.inputFolderSlot, files.output, spec.logName);
+        if (!folderRun)
+            return;
+    }
+    std::vector<Argument> arguments;
+    for (const JobFlag& flag : spec.flags)
+        arguments.push_back({flag.flag, valueOf(flag, files, folderRun.get())});
+    runConverter(spec.mode, arguments, spec.logName, folderRun);
+}
+
+std::optional<QString> CallConverter::valueOf(const JobFlag& flag, const JobSlots& files, const FolderRun* run)
+{
+    switch (flag.from) {
+    case JobFlag::From::Mandatory: return pathAt(files.mandatory, flag.position);
+    case JobFlag::From::Optional: return pathAt(files.optional, flag.position);
+    case JobFlag::From::Output: return pathAt(files.output, flag.position);
+    case JobFlag::From::Period: return presentText(files.period);
+    case JobFlag::From::FolderInputs: return run ? run->joinedInputs : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 void CallConverter::callMethodPopuniGFISve(const MyFileList& mandatory, const MyFileList& optional,
                                            const MyFileList& output)
 {
-    progressController.add(kStartProgressText);
-    runConverter(QStringLiteral("popuni"),
-                 {{QStringLiteral("-default"), pathAt(mandatory, 0)},
-                  {QStringLiteral("-rs"), pathAt(optional, 0)},
-                  {QStringLiteral("-bil"), pathAt(optional, 1)},
-                  {QStringLiteral("-rdg"), pathAt(optional, 2)},
-                  {QStringLiteral("-dodatni"), pathAt(optional, 3)},
-                  {QStringLiteral("-o"), pathAt(output, 0)}},
-                 QStringLiteral("log_popunjavanjeGFI.txt"), nullptr);
+    run(ConverterJob::PopuniGFISve, {mandatory, optional, output, {}});
 }
 
 void CallConverter::callMethodPopuniGFIUzPrethodni(const MyFileList& mandatory, const MyFileList& optional,
                                                    const MyFileList& output)
 {
-    progressController.add(kStartProgressText);
-    runConverter(QStringLiteral("popuniUzPrethodno"),
-                 {{QStringLiteral("-in"), pathAt(mandatory, 0)},
-                  {QStringLiteral("-bil"), pathAt(optional, 0)},
-                  {QStringLiteral("-rdg"), pathAt(optional, 1)},
-                  {QStringLiteral("-dodatni"), pathAt(optional, 2)},
-                  {QStringLiteral("-o"), pathAt(output, 0)}},
-                 QStringLiteral("log_popunjavanjeGFIUzPrethodni.txt"), nullptr);
+    run(ConverterJob::PopuniGFIUzPrethodni, {mandatory, optional, output, {}});
 }
 
 void CallConverter::callMethodKonvertirajGFI(const MyFileList& mandatory, const MyFileList& output)
 {
-    progressController.add(kStartProgressText);
-    runConverter(QStringLiteral("pretvoriGFI"),
-                 {{QStringLiteral("-in"), pathAt(mandatory, 0)},
-                  {QStringLiteral("-default"), pathAt(mandatory, 1)},
-                  {QStringLiteral("-o"), pathAt(output, 0)}},
-                 QStringLiteral("log_convertGFI.txt"), nullptr);
+    run(ConverterJob::KonvertirajGFI, {mandatory, {}, output, {}});
 }
 
 void CallConverter::callMethodKonvertirajNPGFI(const MyFileList& mandatory, const MyFileList& output,
                                                const QString& period)
 {
-    progressController.add(kStartProgressText);
-    runConverter(QStringLiteral("pretvoriNP"),
-                 {{QStringLiteral("-default"), pathAt(mandatory, 0)},
-                  {QStringLiteral("-in"), pathAt(mandatory, 1)},
-                  {QStringLiteral("-o"), pathAt(output, 0)},
-                  {QStringLiteral("-razdoblje"), presentText(period)}},
-                 QStringLiteral("log_convertNP.txt"), nullptr);
+    run(ConverterJob::KonvertirajNPGFI, {mandatory, {}, output, period});
 }
 
 void CallConverter::callMethodKonvertirajGFIVisestruko(const MyFileList& mandatory, const MyFileList& output)
 {
-    progressController.add(kStartProgressText);
-    const QString logName = QStringLiteral("log_convertGFIMultiple.txt");
-    auto run = prepareFolderRun(mandatory, 0, output, logName);
-    if (!run)
-        return;
-    runConverter(QStringLiteral("pretvoriGFIMultiple"),
-                 {{QStringLiteral("-in"), run->joinedInputs},
-                  {QStringLiteral("-default"), pathAt(mandatory, 1)},
-                  {QStringLiteral("-o"), run->outputFolder}},
-                 logName, run);
+    run(ConverterJob::KonvertirajGFIVisestruko, {mandatory, {}, output, {}});
 }
 
 void CallConverter::callMethodKonvertirajNPGFIVisestruko(const MyFileList& mandatory, const MyFileList& output,
                                                          const QString& period)
 {
-    progressController.add(kStartProgressText);
-    const QString logName = QStringLiteral("log_convertNPMultiple.txt");
-    auto run = prepareFolderRun(mandatory, 1, output, logName);
-    if (!run)
-        return;
-    runConverter(QStringLiteral("pretvoriNPMultiple"),
-                 {{QStringLiteral("-default"), pathAt(mandatory, 0)},
-                  {QStringLiteral("-in"), run->joinedInputs},
-                  {QStringLiteral("-o"), run->outputFolder},
-                  {QStringLiteral("-razdoblje"), presentText(period)}},
-                 logName, run);
+    run(ConverterJob::KonvertirajNPGFIVisestruko, {mandatory, {}, output, period});
 }
 
 std::shared_ptr<CallConverter::FolderRun> CallConverter::prepareFolderRun(const MyFileList& mandatory,
@@ -198,7 +181,7 @@ std::shared_ptr<CallConverter::FolderRun> CallConverter::prepareFolderRun(const 
     const std::optional<QString> input = pathAt(mandatory, inputIndex);
     if (!input) {
         progressController.add(QString());
-        emit jobEnded();
+        emit jobEnded(std::nullopt);
         return nullptr;
     }
     run->inputFolder = *input;
@@ -280,18 +263,23 @@ void CallConverter::failJob(const QString& reason, const QString& logName, std::
 
 void CallConverter::endJob(const QString& output, const QString& logName, const std::shared_ptr<FolderRun>& run)
 {
-    messageController.add(output);
-    QTimer::singleShot(m_settings.clearDelay, this, [this] { messageController.add(std::nullopt); });
-
+    JobOutcome outcome = readJobOutcome(output);
     QStringList reasons;
     if (const auto written = writeLog(logName, output, reasons)) {
-        qDebug().noquote() << "Log:" << *written;
+        outcome.logPath = *written;
     } else {
         // The banner must not stay green when there is no log to read.
-        const QString reason = QStringLiteral("GREŠKA Dnevnik nije moguće zapisati: %1").arg(reasons.join(QStringLiteral("; ")));
-        qDebug().noquote() << reason;
-        messageController.add(reason);
+        outcome.kind = JobOutcome::Kind::Failure;
+        outcome.logError =
+            QStringLiteral("GREŠKA Dnevnik nije moguće zapisati: %1").arg(reasons.join(QStringLiteral("; ")));
     }
+
+    messageController.add(outcome);
+    QTimer::singleShot(m_settings.clearDelay, this, [this] { messageController.add(std::nullopt); });
+    if (outcome.logError.isEmpty())
+        qDebug().noquote() << "Log:" << outcome.logPath;
+    else
+        qDebug().noquote() << outcome.logError;
 
     if (run && run->progressTimer) {
         run->progressTimer->stop();
@@ -299,7 +287,7 @@ void CallConverter::endJob(const QString& output, const QString& logName, const 
         run->progressTimer = nullptr;
     }
     progressController.add(QString());
-    emit jobEnded();
+    emit jobEnded(outcome);
 }
 
 std::optional<QString> CallConverter::writeLog(const QString& logName, const QString& text,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "models/MyFile.h"
+#include "service/ConverterJob.h"
+#include "service/JobOutcome.h"
 #include "service/TextStream.h"
 
 #include <QDateTime>
@@ -36,10 +38,15 @@ struct RunnerSettings {
 
 inline const QString kStartProgressText = QStringLiteral("Konvertiranje u tijeku...");
 
+// The message stream's values: a job's outcome, or absent when nothing is to be shown.
+using OutcomeValue = std::optional<JobOutcome>;
+using OutcomeStreamController = StreamController<OutcomeValue>;
+using OutcomeStream = Stream<OutcomeValue>;
+
 // Runs one converter job at a time per call and reports it on two streams:
 // progress (start text, folder counts, then the empty text) and the message
-// (the converter's whole output, then an absent value after the clear delay).
-// Success is not decided here; the screen looks for "SUCCESS" in the output.
+// (the job's outcome with the converter's whole output, then an absent value
+// after the clear delay).
 class CallConverter : public QObject {
     Q_OBJECT
 
@@ -51,9 +58,12 @@ public:
     static QString getPath();
 
     TextStream stream() { return TextStream(&progressController); }
-    TextStream messageStream() { return TextStream(&messageController); }
+    OutcomeStream messageStream() { return OutcomeStream(&messageController); }
 
     const RunnerSettings& settings() const { return m_settings; }
+
+    // Every job goes through here, driven by the job's row of the runner's table.
+    void run(ConverterJob job, const JobSlots& files);
 
     void callMethodPopuniGFISve(const MyFileList& mandatory, const MyFileList& optional, const MyFileList& output);
     void callMethodPopuniGFIUzPrethodni(const MyFileList& mandatory, const MyFileList& optional,
@@ -65,9 +75,9 @@ public:
                                               const QString& period);
 
 signals:
-    // After the log is written and the progress text cleared, or when a folder
-    // job ends early because its input folder is unset.
-    void jobEnded();
+    // After the log is written and the progress text cleared, with the job's
+    // outcome; absent when a folder job ends early because its input folder is unset.
+    void jobEnded(const vetrano::OutcomeValue& outcome);
 
 private:
     struct Argument {
@@ -78,6 +88,7 @@ private:
 
     std::shared_ptr<FolderRun> prepareFolderRun(const MyFileList& mandatory, std::size_t inputIndex,
                                                 const MyFileList& output, const QString& logName);
+    static std::optional<QString> valueOf(const JobFlag& flag, const JobSlots& files, const FolderRun* run);
     void runConverter(const QString& mode, const std::vector<Argument>& arguments, const QString& logName,
                       std::shared_ptr<FolderRun> run);
     void reportProgress(const FolderRun& run);
@@ -88,7 +99,7 @@ private:
 
     RunnerSettings m_settings;
     TextStreamController progressController;
-    TextStreamController messageController;
+    OutcomeStreamController messageController;
 };
 
 } // namespace vetrano

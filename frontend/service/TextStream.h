@@ -13,47 +13,70 @@ namespace vetrano {
 // not the end of it.
 using TextValue = std::optional<QString>;
 
-// Carries text values to one display at a time. The controller remembers the
-// latest value so that a display bound after a rebuild shows the running job
-// or the shown result at once instead of waiting for the next value.
-class TextStreamController : public QObject {
+// The signal half of a stream controller; a class template cannot declare
+// signals of its own.
+class StreamNotifier : public QObject {
     Q_OBJECT
 
 public:
-    using Listener = std::function<void(const TextValue&)>;
-
-    explicit TextStreamController(QObject* parent = nullptr);
-
-    void add(const TextValue& value);
-
-    // Replaces the previous listener; the binding ends with `context`.
-    void listen(QObject* context, Listener listener);
-
-    bool hasValue() const { return m_hasValue; }
-    const TextValue& latest() const { return m_latest; }
+    using QObject::QObject;
 
 signals:
-    void valueAdded(const vetrano::TextValue& value);
+    void valueAdded();
+};
+
+// Carries values to one display at a time. The controller remembers the
+// latest value so that a display bound after a rebuild shows the running job
+// or the shown result at once instead of waiting for the next value.
+template <typename Value>
+class StreamController : public StreamNotifier {
+public:
+    using Listener = std::function<void(const Value&)>;
+
+    explicit StreamController(QObject* parent = nullptr) : StreamNotifier(parent) {}
+
+    void add(const Value& value)
+    {
+        m_latest = value;
+        m_hasValue = true;
+        emit valueAdded();
+    }
+
+    // Replaces the previous listener; the binding ends with `context`.
+    void listen(QObject* context, Listener listener)
+    {
+        disconnect(m_listener);
+        m_listener = connect(this, &StreamNotifier::valueAdded, context, [this, listener] { listener(m_latest); });
+        if (m_hasValue)
+            listener(m_latest);
+    }
+
+    bool hasValue() const { return m_hasValue; }
+    const Value& latest() const { return m_latest; }
 
 private:
     QMetaObject::Connection m_listener;
-    TextValue m_latest;
+    Value m_latest{};
     bool m_hasValue = false;
 };
 
 // A view on a controller, as handed out by the runner's getters.
-class TextStream {
+template <typename Value>
+class Stream {
 public:
-    explicit TextStream(TextStreamController* controller) : m_controller(controller) {}
+    explicit Stream(StreamController<Value>* controller) : m_controller(controller) {}
 
-    void listen(QObject* context, TextStreamController::Listener listener) const
+    void listen(QObject* context, typename StreamController<Value>::Listener listener) const
     {
         m_controller->listen(context, std::move(listener));
     }
-    TextStreamController* controller() const { return m_controller; }
+    StreamController<Value>* controller() const { return m_controller; }
 
 private:
-    TextStreamController* m_controller;
+    StreamController<Value>* m_controller;
 };
+
+using TextStreamController = StreamController<TextValue>;
+using TextStream = Stream<TextValue>;
 
 } // namespace vetrano

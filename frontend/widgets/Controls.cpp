@@ -2,7 +2,6 @@
 
 #include "Theme.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -198,49 +197,6 @@ void StartButton::showProgress(const TextValue& progress)
 QString StartButton::progressText() const
 {
     return m_busy ? m_progress->text() : text();
-}
-
-ResultBanner::ResultBanner(QWidget* parent) : QLabel(parent)
-{
-    setAlignment(Qt::AlignCenter);
-    setFont(theme::font(14, QFont::DemiBold));
-    setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    showMessage(std::nullopt);
-}
-
-void ResultBanner::showMessage(const TextValue& message)
-{
-    if (message)
-        qDebug().noquote() << "Result:" << *message;
-    else
-        qDebug().noquote() << "Result: none";
-
-    if (!message) {
-        m_look = Look::Empty;
-        setText(QString());
-        setFixedSize(300, 30);
-    } else if (message->contains(QLatin1String("SUCCESS"), Qt::CaseSensitive)) {
-        m_look = Look::Success;
-        setText(QStringLiteral("Konverzija uspješna!"));
-        setFixedSize(500, 30);
-    } else {
-        m_look = Look::Failure;
-        setText(QStringLiteral("Greška kod konverzije. Provjerite dnevnik."));
-        setFixedSize(500, 30);
-    }
-    update();
-}
-
-void ResultBanner::paintEvent(QPaintEvent* event)
-{
-    if (m_look != Look::Empty) {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_look == Look::Success ? theme::successGreen : theme::failureRed);
-        painter.drawRoundedRect(QRectF(rect()), 10, 10);
-    }
-    QLabel::paintEvent(event);
 }
 
 RaisedPanel::RaisedPanel(const QColor& color, int radius, QWidget* parent)

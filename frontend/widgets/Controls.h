@@ -105,26 +105,6 @@ private:
     bool m_busy = false;
 };
 
-// Follows the message stream: an empty area while nothing is to be shown, green
-// when the converter's output holds "SUCCESS", red for any other text.
-class ResultBanner : public QLabel {
-    Q_OBJECT
-
-public:
-    enum class Look { Empty, Success, Failure };
-
-    explicit ResultBanner(QWidget* parent = nullptr);
-
-    void showMessage(const TextValue& message);
-    Look look() const { return m_look; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    Look m_look = Look::Empty;
-};
-
 // A surface with rounded corners standing slightly above the background. The
 // widget is larger than the surface by `shadow` on every side; a layout set on
 // it should keep at least that margin.

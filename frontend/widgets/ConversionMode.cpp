@@ -3,6 +3,7 @@
 #include "Theme.h"
 #include "widgets/Controls.h"
 #include "widgets/MyFileItem.h"
+#include "widgets/ResultBanner.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -17,18 +18,6 @@
 namespace vetrano {
 
 namespace {
-
-const QString kFillTitle = QStringLiteral("Popunjavanje GFI obrasca");
-const QString kGfiTitle = QStringLiteral("Konvertiranje GFI obrasca");
-const QString kNpTitle = QStringLiteral("Konvertiranje NP GFI obrasca");
-const QString kGfiFolderTitle = QStringLiteral("Konvertiranje GFI obrasca - višestruko");
-const QString kNpFolderTitle = QStringLiteral("Konvertiranje NP GFI obrasca - višestruko");
-
-QStringList periodsFor(int year)
-{
-    return {QStringLiteral("%1-12").arg(year - 2), QStringLiteral("%1-06").arg(year - 1),
-            QStringLiteral("%1-12").arg(year - 1)};
-}
 
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
@@ -91,44 +80,6 @@ QWidget* labelled(const QString& text, QWidget* control, QWidget* parent)
 }
 
 } // namespace
-
-ConversionMode::ConversionMode(QString title_, QString description_, MyFileList mandatoryFiles_,
-                               MyFileList outputPaths_, MyFileList optionalFiles_, int currentYear,
-                               RunnerSettings runnerSettings)
-    : title(std::move(title_)),
-      description(std::move(description_)),
-      mandatoryFiles(std::move(mandatoryFiles_)),
-      optionalFiles(std::move(optionalFiles_)),
-      outputPaths(std::move(outputPaths_)),
-      periodItems(periodsFor(currentYear)),
-      selectedPeriod(periodItems.constLast()),
-      m_runner(std::make_unique<CallConverter>(std::move(runnerSettings)))
-{
-}
-
-ConversionMode::~ConversionMode() = default;
-
-bool ConversionMode::isFillPage() const
-{
-    return title.contains(QLatin1String("Popunjavanje"), Qt::CaseSensitive);
-}
-
-bool ConversionMode::isNpPage() const
-{
-    return title.contains(QLatin1String("NP GFI"), Qt::CaseSensitive);
-}
-
-MyFileList kalvexCsvFiles(bool withDefaultPaths)
-{
-    auto path = [withDefaultPaths](const char* text) -> std::optional<QString> {
-        if (!withDefaultPaths)
-            return std::nullopt;
-        return QString::fromLatin1(text);
-    };
-    return {makeFile(QStringLiteral("Bilanca Podaci"), MyFileType::csv, path("c:\\KALVEX\\EXPORT\\GFI_POD_BIL.csv")),
-            makeFile(QStringLiteral("RDG Podaci"), MyFileType::csv, path("c:\\KALVEX\\EXPORT\\GFI_POD_RDG.csv")),
-            makeFile(QStringLiteral("Dodatni Podaci"), MyFileType::csv, path("c:\\KALVEX\\EXPORT\\GFI_POD_DOP.csv"))};
-}
 
 ConversionModeState::ConversionModeState(std::shared_ptr<Files> files, QWidget* parent)
     : QWidget(parent),
@@ -251,7 +202,7 @@ void ConversionModeState::build()
     auto* banner = new ResultBanner(content);
     banner->setObjectName(QStringLiteral("resultBanner"));
     column->addWidget(centred(banner, content));
-    runner.messageStream().listen(banner, [banner](const TextValue& message) { banner->showMessage(message); });
+    runner.messageStream().listen(banner, [banner](const OutcomeValue& outcome) { banner->showOutcome(outcome); });
 
     if (!m_mode->mandatoryFiles.empty()) {
         column->addSpacing(6);
@@ -336,24 +287,8 @@ void ConversionModeState::_setSelectedPeriod(const QString& period)
 
 void ConversionModeState::_startJob()
 {
-    CallConverter& runner = m_mode->runner();
-    const QString& title = m_mode->title;
-    if (title == kFillTitle) {
-        if (m_mode->hasPreviousYearForm)
-            runner.callMethodPopuniGFIUzPrethodni(previousYearMandatoryFiles, previousYearOptionalFiles,
-                                                  m_mode->outputPaths);
-        else
-            runner.callMethodPopuniGFISve(m_mode->mandatoryFiles, m_mode->optionalFiles, m_mode->outputPaths);
-    } else if (title == kGfiTitle) {
-        runner.callMethodKonvertirajGFI(m_mode->mandatoryFiles, m_mode->outputPaths);
-    } else if (title == kNpTitle) {
-        runner.callMethodKonvertirajNPGFI(m_mode->mandatoryFiles, m_mode->outputPaths, m_mode->selectedPeriod);
-    } else if (title == kGfiFolderTitle) {
-        runner.callMethodKonvertirajGFIVisestruko(m_mode->mandatoryFiles, m_mode->outputPaths);
-    } else if (title == kNpFolderTitle) {
-        runner.callMethodKonvertirajNPGFIVisestruko(m_mode->mandatoryFiles, m_mode->outputPaths,
-                                                    m_mode->selectedPeriod);
-    }
+    if (const std::optional<ConverterJob> job = m_mode->job())
+        m_mode->runner().run(*job, {mandatoryInEffect(), optionalInEffect(), m_mode->outputPaths, m_mode->selectedPeriod});
 }
 
 } // namespace vetrano

@@ -127,7 +127,7 @@ TEST(Dispatch, EachModeNamesItsWorkingCopiesAfterItsRow) {
         vetrano::office::FakeOffice office;
         vetrano::office::FakeLibreOffice libreOffice;
         vetrano::office::RealFileSystem files;
-        ModeContext context{args, out, office, libreOffice, files, {2024, 1, 1}};
+        ModeContext context{args, out, office, libreOffice, files, {2024, 1, 1}, dir.path().string()};
         {
             testsupport::CurrentDirectory inside(dir.path());
             vetrano::dispatch({entry}, context);

@@ -44,7 +44,7 @@ private slots:
     void periodChoicesFollowTheYear_data();
     void periodChoicesFollowTheYear();
     void pagesShareNoSlotsOrRunners();
-    void featuresFollowTheTitle();
+    void featuresFollowThePageKind();
     void homePageReadsTheDateOnce();
 };
 
@@ -172,24 +172,34 @@ void CatalogueTest::pagesShareNoSlotsOrRunners()
     QCOMPARE(runners.size(), 7);
 }
 
-void CatalogueTest::featuresFollowTheTitle()
+void CatalogueTest::featuresFollowThePageKind()
 {
     const ConversionModes modes = buildConversionModes(2023, RunnerSettings{});
     QList<int> fill;
     QList<int> np;
+    QList<std::optional<ConverterJob>> jobs;
     for (int i = 0; i < 7; ++i) {
         if (modes[i]->isFillPage())
             fill << i;
         if (modes[i]->isNpPage())
             np << i;
+        jobs << modes[i]->job();
     }
     QCOMPARE(fill, QList<int>{1});
     QCOMPARE(np, (QList<int>{4, 5}));
+    using J = ConverterJob;
+    QCOMPARE(jobs, (QList<std::optional<J>>{std::nullopt, J::PopuniGFIUzPrethodni, J::KonvertirajGFI,
+                                             J::KonvertirajGFIVisestruko, J::KonvertirajNPGFI,
+                                             J::KonvertirajNPGFIVisestruko, std::nullopt}));
+    modes[1]->hasPreviousYearForm = false;
+    QCOMPARE(modes[1]->job(), std::optional<J>(J::PopuniGFISve));
 
-    // The tests are case-sensitive substring tests on the title.
-    const ConversionMode lowerCase(QStringLiteral("popunjavanje np gfi"), QString(), {}, {}, {}, 2023, {});
-    QVERIFY(!lowerCase.isFillPage());
-    QVERIFY(!lowerCase.isNpPage());
+    // The title is only shown: a page of another kind with a fill title gets nothing of the fill page.
+    const ConversionMode info(PageKind::Info, QStringLiteral("Popunjavanje NP GFI obrasca"), QString(), {}, {}, {},
+                              2023, {});
+    QVERIFY(!info.isFillPage());
+    QVERIFY(!info.isNpPage());
+    QCOMPARE(info.job(), std::optional<J>());
 }
 
 void CatalogueTest::homePageReadsTheDateOnce()

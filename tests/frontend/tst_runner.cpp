@@ -90,6 +90,8 @@ private slots:
     void logFallsBackToUserFolder();
     void streamKeepsOneListenerAndTheLatestValue();
     void converterPathBesideTheProgram();
+    void outcomeReadFromTheOutput_data();
+    void outcomeReadFromTheOutput();
 };
 
 void RunnerTest::singleFileJobs_data()
@@ -172,7 +174,8 @@ void RunnerTest::singleFileJobs()
 
     QCOMPARE(progressTexts(progress.values), (QStringList{kStartProgressText, QString()}));
     QCOMPARE(messages.values.size(), std::size_t(1));
-    const QString result = messages.values.front().value_or(QString());
+    QCOMPARE(messages.values.front()->kind, JobOutcome::Kind::Success);
+    const QString result = outputOf(messages.values.front());
     QCOMPARE(FakeConverter::argumentsIn(result), expected);
     QVERIFY(result.contains(QLatin1String("STDIN<closed>")));
     QVERIFY(!result.contains(QLatin1String("noise")));
@@ -199,7 +202,7 @@ void RunnerTest::outputKeptWholeAsUtf8()
 
     QVERIFY(runToEnd(runner, [&] { runner.callMethodKonvertirajGFI({}, {}); }));
 
-    const QString result = messages.values.at(0).value_or(QString());
+    const QString result = outputOf(messages.values.at(0));
     QVERIFY(result.endsWith(QStringLiteral("GREŠKA Nije odabrana izlazna putanja\r\nObrađeno: čćžšđ\r\n"
                                            "no newline at the end")));
     QFile log(converter.exeDir + QStringLiteral("/log_convertGFI.txt"));
@@ -295,10 +298,10 @@ void RunnerTest::folderJobListsWorkbooks()
         expected << "-o" << output;
     if (!gfi)
         expected << "-razdoblje" << "2022-12";
-    QCOMPARE(FakeConverter::argumentsIn(messages.values.at(0).value_or(QString())), expected);
+    QCOMPARE(FakeConverter::argumentsIn(outputOf(messages.values.at(0))), expected);
 
     const QString logName = gfi ? QStringLiteral("log_convertGFIMultiple.txt") : QStringLiteral("log_convertNPMultiple.txt");
-    QCOMPARE(readText(converter.exeDir + QLatin1Char('/') + logName), messages.values.at(0).value_or(QString()));
+    QCOMPARE(readText(converter.exeDir + QLatin1Char('/') + logName), outputOf(messages.values.at(0)));
 }
 
 void RunnerTest::folderJobWithoutWorkbooks()
@@ -316,7 +319,7 @@ void RunnerTest::folderJobWithoutWorkbooks()
         runner.callMethodKonvertirajGFIVisestruko(slotList({input, kUnset}), slotList({kUnset}));
     }));
 
-    QCOMPARE(FakeConverter::argumentsIn(messages.values.at(0).value_or(QString())),
+    QCOMPARE(FakeConverter::argumentsIn(outputOf(messages.values.at(0))),
              (QStringList{"-mode", "pretvoriGFIMultiple"}));
     const QStringList texts = progressTexts(progress.values);
     QCOMPARE(texts.first(), kStartProgressText);
@@ -455,11 +458,16 @@ void RunnerTest::failuresStillEndTheJob()
 
     QCOMPARE(progressTexts(progress.values).last(), QString());
     QVERIFY(!messages.values.empty());
-    const QString shown = messages.values.back().value_or(QStringLiteral("<absent>"));
+    const OutcomeValue outcome = messages.values.back();
+    QVERIFY(outcome);
+    QCOMPARE(outcome->kind, JobOutcome::Kind::Failure);
+    const QString shown = logName.isEmpty() ? outcome->logError : outcome->output;
     QVERIFY2(shown.startsWith(QStringLiteral("GREŠKA ")), qPrintable(shown));
     QVERIFY2(!shown.contains(QLatin1String("SUCCESS")), qPrintable(shown));
-    if (!logName.isEmpty())
-        QCOMPARE(readText(converter.exeDir + QLatin1Char('/') + logName), shown);
+    if (!logName.isEmpty()) {
+        QCOMPARE(outcome->logPath, converter.exeDir + QLatin1Char('/') + logName);
+        QCOMPARE(readText(outcome->logPath), shown);
+    }
 
     const std::size_t atEnd = progress.values.size();
     QTest::qWait(300);
@@ -480,8 +488,9 @@ void RunnerTest::logFallsBackToUserFolder()
     QVERIFY(runToEnd(runner, [&] { runner.callMethodKonvertirajNPGFI({}, {}, QStringLiteral("2022-12")); }));
 
     QCOMPARE(messages.values.size(), std::size_t(1));
-    QVERIFY(messages.values.front()->endsWith(QLatin1String("SUCCESS\n")));
-    QCOMPARE(readText(converter.userData + QStringLiteral("/log_convertNP.txt")), *messages.values.front());
+    QVERIFY(outputOf(messages.values.front()).endsWith(QLatin1String("SUCCESS\n")));
+    QCOMPARE(messages.values.front()->logPath, converter.userData + QStringLiteral("/log_convertNP.txt"));
+    QCOMPARE(readText(messages.values.front()->logPath), outputOf(messages.values.front()));
 }
 
 void RunnerTest::streamKeepsOneListenerAndTheLatestValue()
@@ -524,6 +533,37 @@ void RunnerTest::converterPathBesideTheProgram()
     QCOMPARE(settings.logFolder, exeDir);
     QCOMPARE(settings.progressInterval, std::chrono::milliseconds(1000));
     QCOMPARE(settings.clearDelay, std::chrono::milliseconds(4000));
+}
+
+void RunnerTest::outcomeReadFromTheOutput_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<int>("delivered");
+    QTest::addColumn<int>("listed");
+
+    QTest::newRow("success line") << "Datoteka spremljena\r\nSUCCESS\r\n" << true << -1 << -1;
+    QTest::newRow("success inside another line, after errors") << "GREŠKA x\nobradaSUCCESSkraj\n" << true << -1 << -1;
+    QTest::newRow("lower case does not count") << "success\n" << false << -1 << -1;
+    QTest::newRow("nothing printed") << QString() << false << -1 << -1;
+    QTest::newRow("folder summary, Windows line ends")
+        << "a.xls\r\nKonvertirano 2 od 3 obrazaca\r\nGREŠKA Nisu konvertirani: /f/b.xls\r\n" << false << 2 << 3;
+    QTest::newRow("folder summary with success") << "Konvertirano 12 od 12 obrazaca\nSUCCESS\n" << true << 12 << 12;
+    QTest::newRow("summary only as a whole line") << "xKonvertirano 1 od 2 obrazaca\n" << false << -1 << -1;
+}
+
+void RunnerTest::outcomeReadFromTheOutput()
+{
+    QFETCH(QString, output);
+    QFETCH(bool, success);
+    QFETCH(int, delivered);
+    QFETCH(int, listed);
+
+    const JobOutcome outcome = readJobOutcome(output);
+    QCOMPARE(outcome.kind, success ? JobOutcome::Kind::Success : JobOutcome::Kind::Failure);
+    QCOMPARE(outcome.output, output);
+    QCOMPARE(outcome.delivered.value_or(-1), delivered);
+    QCOMPARE(outcome.listed.value_or(-1), listed);
 }
 
 QTEST_GUILESS_MAIN(RunnerTest)

@@ -8,6 +8,7 @@
 #include "widgets/DrawerMenuHeading.h"
 #include "widgets/DrawerMenuItem.h"
 #include "widgets/MyFileItem.h"
+#include "widgets/ResultBanner.h"
 
 #include <QComboBox>
 #include <QFontInfo>
@@ -144,7 +145,7 @@ struct Fixture {
         if (ended.isEmpty() && !ended.wait(15000))
             return {QStringLiteral("<job did not end>")};
         return messages.values.empty() ? QStringList{QStringLiteral("<no message>")}
-                                       : FakeConverter::argumentsIn(messages.values.front().value_or(QString()));
+                                       : FakeConverter::argumentsIn(outputOf(messages.values.front()));
     }
 
     FakeConverter converter;

@@ -84,7 +84,8 @@ ModeRun runInside(const fs::path& workdir, const std::vector<std::string>& args,
                                  env.office ? *env.office : sharedOffice(),
                                  env.libreOffice ? *env.libreOffice : commandLine,
                                  env.files ? *env.files : realFiles,
-                                 env.today};
+                                 env.today,
+                                 fs::absolute(workdir).lexically_normal().string()};
     {
         testsupport::CurrentDirectory inside(workdir);
         run(context);

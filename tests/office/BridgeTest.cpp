@@ -29,7 +29,7 @@ struct Rig {
         fs::create_directories(root.path() / "work");
         fs::create_directories(root.path() / "client.d.o.o");
         here.emplace(root.path() / "work");
-        bridge.emplace(office, libre, files, out, profile);
+        bridge.emplace(office, libre, files, out, profile, (root.path() / "work").string());
     }
     std::string form(const std::string& name, const std::string& content) {
         const std::string path = root / ("client.d.o.o/" + name);
@@ -145,7 +145,7 @@ TEST_P(EveryMode, ExcelAbsentConvertsEveryInputThroughLibreOffice) {
         const std::string plain = "GFI.2021-" + std::to_string(i) + ".xlsx";
         EXPECT_EQ(names[i], rig.profile.libreConvertsIntoOutputFolder ? "./" + plain : plain);
         EXPECT_EQ(readFile(rig.work(plain)), "libre xlsx from " + inputs[i] + ": form " + std::to_string(i));
-        EXPECT_EQ(rig.libre.runs[i], "xlsx " + inputs[i]);
+        EXPECT_EQ(rig.libre.runs[i], "xlsx " + inputs[i] + " -outdir " + (rig.root.path() / "work").string());
         const auto& pattern = GetParam().excelAbsentToXlsx;
         for (std::size_t k = 0; k < pattern.size(); ++k) {
             const bool perInput = pattern[k] == "{F}";
@@ -474,6 +474,38 @@ TEST(Bridge, TwoInputsOfOneFileNameKeepWorkingCopiesOfTheirOwn) {
     for (const auto& entry : fs::directory_iterator(rig.root.path() / "work")) left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{names[0], names[1]})) << "the folder it was converted in is gone";
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Bridge, WorkingFilesLieInTheWorkingFolderWhateverTheCurrentDirectory) {
+    for (const bool excel : {true, false}) {
+        SCOPED_TRACE(excel ? "Excel" : "LibreOffice");
+        Rig rig(BridgeProfile::pretvorbaGFI());
+        if (!excel) rig.office.failAt(Operation::Obtain);
+        const std::string old = rig.form("GFI.xls", "last year");
+        fs::create_directories(rig.root.path() / "predlosci");
+        const std::string blank = (rig.root.path() / "predlosci" / "GFI.xls").string();
+        writeFile(blank, "blank form");
+        rig.here.reset();
+        CurrentDirectory elsewhere(rig.root.path() / "predlosci");
+
+        const auto names = rig.bridge->xlsTOxlsx({old, blank});
+        EXPECT_NE(readFile(rig.work(names[0])).find("last year"), std::string::npos);
+        EXPECT_NE(readFile(rig.work(names[1])).find("blank form"), std::string::npos);
+        writeFile(rig.work(rig.profile.workingResult), "result");
+        const XlsResult result = rig.bridge->xlsxTOxls(old, std::nullopt);
+
+        EXPECT_EQ(result.path, old);
+        EXPECT_NE(readFile(old).find("result"), std::string::npos);
+        EXPECT_EQ(namesIn(rig.root.path() / "predlosci"), std::vector<std::string>{"GFI.xls"});
+        EXPECT_EQ(namesIn(rig.root.path() / "client.d.o.o"), std::vector<std::string>{"GFI.xls"});
+    }
 }
 
 TEST(ConvertedName, DropsOnlyTheExtensionOfTheFileName) {

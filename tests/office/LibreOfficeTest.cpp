@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "TestSupport.h"
@@ -130,6 +131,7 @@ protected:
         return target.string();
     }
     std::string work(const std::string& name) const { return (root.path() / "work" / name).string(); }
+    std::string workFolder() const { return (root.path() / "work").string(); }
 
     static UnoOffice* office;
     TempDir root;
@@ -145,7 +147,7 @@ TEST_F(StandIn, RoundTripKeepsTheFormAndRecomputesTotals) {
     const std::string input = form("gfi/GFI-2022-prethodna.xls", "GFI.2022.xls");
     const std::string blank = form("gfi/GFI-2023-prazan.xls", "prazan.xls");
     const auto original = probe(input);
-    FormatBridge bridge(*office, commandLine, files, out, BridgeProfile::pretvorbaGFI());
+    FormatBridge bridge(*office, commandLine, files, out, BridgeProfile::pretvorbaGFI(), workFolder());
 
     const auto copies = bridge.xlsTOxlsx({input, blank});
     ASSERT_EQ(copies[0], "transferGFIinputxlsx.xlsx");
@@ -208,7 +210,7 @@ TEST_F(StandIn, RoundTripKeepsTheFormAndRecomputesTotals) {
 
     // Formulas survive the way back: the result, made a working copy again,
     // has the formulas of the first working copy.
-    FormatBridge again(*office, commandLine, files, out, BridgeProfile::popuniCijeliGFI());
+    FormatBridge again(*office, commandLine, files, out, BridgeProfile::popuniCijeliGFI(), workFolder());
     const auto reread = again.xlsTOxlsx({output});
     const auto before = formulas(copies[0]), after = formulas(reread[0]);
     EXPECT_GT(before.size(), 50u);
@@ -217,7 +219,7 @@ TEST_F(StandIn, RoundTripKeepsTheFormAndRecomputesTotals) {
 
 TEST_F(StandIn, ResultNamesStayCleanAcrossYears) {
     std::string current = form("gfi/GFI-2022-prethodna.xls", "GFI.xls");
-    FormatBridge bridge(*office, commandLine, files, out, BridgeProfile::pretvorbaGFI());
+    FormatBridge bridge(*office, commandLine, files, out, BridgeProfile::pretvorbaGFI(), workFolder());
     for (int year = 0; year < 3; ++year) {
         bridge.xlsTOxlsx({current, current});
         fs::copy_file(work("transferGFIinputxlsx.xlsx"), work("transferGFIoutputxlsx.xlsx"),
@@ -246,7 +248,7 @@ TEST_F(StandIn, AnInputInAFolderWithDotsGetsItsConvertedFileThere) {
         refusing.refuseReplacing = {input};
         RecordingOutput lines;
         FormatBridge bridge(standIn ? static_cast<OfficeApplication&>(*office) : absent, commandLine, refusing, lines,
-                            BridgeProfile::pretvorbaGFI());
+                            BridgeProfile::pretvorbaGFI(), workFolder());
         const auto copies = bridge.xlsTOxlsx({input, input});
         fs::copy_file(copies[0], work("transferGFIoutputxlsx.xlsx"), fs::copy_options::overwrite_existing);
         const XlsResult result = bridge.xlsxTOxls(input, std::nullopt);
@@ -282,7 +284,7 @@ TEST_F(StandIn, CommandLineFallbackMakesTheSameWorkingCopies) {
     absent.failAt(Operation::Obtain);
     const std::string input = form("np/NP-2022-prethodna.xls", "NP 2022.xls");
     const std::string blank = form("np/NP-2023-prazan.xls", "NP-2023.xls");
-    FormatBridge bridge(absent, commandLine, files, out, BridgeProfile::pretvorbaNP());
+    FormatBridge bridge(absent, commandLine, files, out, BridgeProfile::pretvorbaNP(), workFolder());
     const auto copies = bridge.xlsTOxlsx({input, blank});
     EXPECT_EQ(copies, (std::vector<std::string>{"NP 2022.xlsx", "NP-2023.xlsx"}));
     EXPECT_EQ(out.lines, std::vector<std::string>{"GREŠKA Nema Excel aplikacije: start: simulated failure"});
@@ -346,6 +348,41 @@ TEST(StandInLifetime, AHungLibreOfficeIsKilledAndTheCallFails) {
             << entry.path();
     // Not started again: the run goes on with the command line.
     EXPECT_THROW(office.obtain(), OfficeError);
+}
+
+// The stand-in and the command-line conversion start LibreOffice alike: a
+// private seeded profile, its temporary files inside it, nothing restored.
+TEST(StandInLifetime, StartsLibreOfficeAsTheCommandLineConversionDoes) {
+    TempDir dir;
+    const std::string program = dir / "recording-soffice";
+    writeFile(program, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" + dir.str() +
+                           "/args.$$\"\necho \"TMPDIR=$TMPDIR\" >> \"" + dir.str() + "/args.$$\"\n");
+    fs::permissions(program, fs::perms::owner_all);
+    {
+        UnoOffice standIn({program, 5s, 5s});
+        EXPECT_THROW(standIn.obtain(), OfficeError);
+    }
+    CommandLineLibreOffice({program, 5s}).convert(dir / "form.xls", FileFormat::Xlsx);
+
+    std::vector<std::vector<std::string>> launches;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        if (entry.path().filename().string().rfind("args.", 0) != 0) continue;
+        std::vector<std::string> args;
+        std::istringstream text(readFile(entry.path()));
+        for (std::string line; std::getline(text, line);) args.push_back(line);
+        launches.push_back(args);
+    }
+    ASSERT_EQ(launches.size(), 2u);
+    for (const auto& args : launches) {
+        ASSERT_GE(args.size(), 5u);
+        const std::string prefix = "-env:UserInstallation=file://";
+        ASSERT_EQ(args[0].rfind(prefix, 0), 0u) << args[0];
+        const std::string profile = args[0].substr(prefix.size());
+        EXPECT_EQ(args.back(), "TMPDIR=" + profile + "/tmp");
+        for (const char* option : {"--headless", "--norestore", "--nolockcheck"})
+            EXPECT_NE(std::find(args.begin(), args.end(), option), args.end()) << option;
+        EXPECT_FALSE(fs::exists(profile));
+    }
 }
 
 // LibreOffice's own temporary folders (lu*.tmp) in the system's folder.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -141,6 +142,24 @@ TEST(GuardedProcess, OutlivesNoConverterHoweverItEnds) {
     }
 }
 
+// Every running process must be one the signal handler can kill; one more is
+// refused before it starts, and a freed place serves again.
+TEST(GuardedProcess, RefusesOneProcessMoreThanItCanKillOnAnInterrupt) {
+    std::vector<std::unique_ptr<GuardedProcess>> running;
+    const std::string sleep = uniqueSleep();
+    for (std::size_t i = 0; i < GuardedProcess::kMaxLive; ++i)
+        running.push_back(std::make_unique<GuardedProcess>(ProcessSpec{"/bin/sleep", {sleep}, {}, {}, {}, {}}));
+    const std::string refused = uniqueSleep();
+    EXPECT_THROW(GuardedProcess({"/bin/sleep", {refused}, {}, {}, {}, {}}), StartError);
+    EXPECT_EQ(processesRunning("/bin/sleep " + refused), 0);
+
+    running.pop_back();
+    GuardedProcess again({"/bin/sleep", {refused}, {}, {}, {}, {}});
+    EXPECT_TRUE(eventually([&] { return processesRunning("/bin/sleep " + refused) == 1; }));
+    running.clear();
+    EXPECT_TRUE(eventually([&] { return processesRunning("/bin/sleep " + sleep) == 0; }));
+}
+
 TEST(CommandLineLibreOffice, AMissingProgramIsTheOneFailureTheCallerSees) {
     TempDir dir;
     CommandLineLibreOffice runner({dir / "soffice", 5s});
@@ -242,6 +261,24 @@ TEST(RealFileSystem, ReplaceIsOneStepAndKeepsTheTargetWhenItFails) {
     EXPECT_THROW(files.replace(dir / "missing.xls", dir / "input.xls"), FileSystemError);
     EXPECT_EQ(readFile(dir / "input.xls"), "new");
     EXPECT_EQ(readFile(dir / "result.xls"), "newer");
+}
+
+TEST(RealFileSystem, AFreshFolderIsEmptyAndPrivateAndARemovedTreeIsGone) {
+    TempDir dir;
+    RealFileSystem files;
+    const std::string folder = dir / "private.d";
+    fs::create_directories(fs::path(folder) / "left" / "over");
+    writeFile(fs::path(folder) / "left" / "file", "x");
+    files.makeFreshFolder(folder);
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    writeFile(fs::path(folder) / "copy.xlsx", "x");
+    files.removeTree(folder);
+    EXPECT_FALSE(fs::exists(folder));
+    files.removeTree(folder);
+    writeFile(dir / "file", "x");
+    EXPECT_THROW(files.makeFreshFolder(dir / "file/inside"), FileSystemError);
 }
 
 TEST(RealFileSystem, ReplaceCrossesFileSystems) {

@@ -101,20 +101,27 @@ private:
 };
 
 // Records every value put on a stream, in order, for as long as it lives.
+template <typename Value>
 struct StreamRecorder {
-    explicit StreamRecorder(TextStreamController* controller)
+    explicit StreamRecorder(StreamController<Value>* controller)
     {
-        QObject::connect(controller, &TextStreamController::valueAdded, &m_context,
-                         [this](const TextValue& value) { values.push_back(value); });
+        QObject::connect(controller, &StreamNotifier::valueAdded, &m_context,
+                         [this, controller] { values.push_back(controller->latest()); });
     }
     StreamRecorder(const StreamRecorder&) = delete;
     StreamRecorder& operator=(const StreamRecorder&) = delete;
 
-    std::vector<TextValue> values;
+    std::vector<Value> values;
 
 private:
     QObject m_context;
 };
+
+// The converter's output that an outcome carries; the empty text for an absent value.
+inline QString outputOf(const OutcomeValue& outcome)
+{
+    return outcome ? outcome->output : QString();
+}
 
 // Pickers that answer from a queue and remember which operation was asked.
 class FakeFiles : public Files {
