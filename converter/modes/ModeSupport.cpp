@@ -32,6 +32,10 @@ void prijaviNeuspjeh(Output& out, const std::exception& failure, const std::stri
                      const std::function<void()>& ukloniRadne, const std::string& porukaUklanjanja) {
     out.err(poruka);
     out.line(failure.what());
+    ukloniNakonNeuspjeha(out, ukloniRadne, porukaUklanjanja);
+}
+
+void ukloniNakonNeuspjeha(Output& out, const std::function<void()>& ukloniRadne, const std::string& porukaUklanjanja) {
     try {
         ukloniRadne();
     } catch (const std::exception& again) {
