@@ -3,7 +3,9 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "cli/Output.h"
 #include "office/FormatBridge.h"
 
 namespace vetrano {
@@ -16,8 +18,21 @@ struct IshodObrasca {
     std::string ulaz;
     std::optional<office::XlsResult> isporuka;
     std::optional<std::string> neuspjeh;
+    // Delivered, but not all the run was given went into it: a source that
+    // could not be read, a rejected line, a value of the wrong kind.
+    bool nepotpun = false;
 
-    bool uspio() const { return isporuka.has_value() && !neuspjeh.has_value(); }
+    bool isporucen() const { return isporuka.has_value(); }
+    bool uspio() const { return isporucen() && !neuspjeh && !nepotpun; }
 };
+
+// The last line of a single form's run: "SUCCESS" when it came through, the
+// incomplete form's error line when it was delivered with gaps, and nothing
+// when it failed (its failure has been told by then).
+void ispisiIshod(const IshodObrasca& ishod, Output& out);
+
+// After the list of a folder job: how many of the listed forms were
+// converted and which were not. True when every one of at least one was.
+bool ispisiIshodPopisa(const std::vector<IshodObrasca>& ishodi, Output& out);
 
 }  // namespace vetrano

@@ -34,6 +34,10 @@ void prijaviNeuspjeh(Output& out, const std::exception& failure, const std::stri
                      const std::function<void()>& ukloniRadne, const std::string& porukaUklanjanja) {
     out.err(poruka);
     ispisiOpis(out, failure);
+    ukloniNakonNeuspjeha(out, ukloniRadne, porukaUklanjanja);
+}
+
+void ukloniNakonNeuspjeha(Output& out, const std::function<void()>& ukloniRadne, const std::string& porukaUklanjanja) {
     try {
         ukloniRadne();
     } catch (const std::exception& again) {

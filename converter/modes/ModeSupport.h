@@ -42,6 +42,10 @@ void ukloniRadneDatoteke(office::FileSystem& files, const std::vector<std::strin
 void prijaviNeuspjeh(Output& out, const std::exception& failure, const std::string& poruka,
                      const std::function<void()>& ukloniRadne, const std::string& porukaUklanjanja);
 
+// The form was given up after its own error line: the working files removed,
+// and when that fails, `porukaUklanjanja` and the failure's description.
+void ukloniNakonNeuspjeha(Output& out, const std::function<void()>& ukloniRadne, const std::string& porukaUklanjanja);
+
 // The file name of a path, without its folder.
 std::string imeDatoteke(const std::string& path);
 

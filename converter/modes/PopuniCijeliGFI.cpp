@@ -50,13 +50,12 @@ struct IzvorAOP {
 struct Razlike {
     const char* ulaznaZastavica;
     bool citaRefStr;  // reads the header data, and so needs the RefStr sheet
-    SheetZaPopunjavanje (*bilanca)();
     void (SheetZaPopunjavanje::*zapisi)(xlsx::Worksheet&, Output&) const;
     bool bezIzlazaJeGreska;  // the missing -o is an error line, not a plain one
 };
 
-const Razlike kCijeliObrazac{"-default", true, geometrija::gfiBilancaPopuni, &SheetZaPopunjavanje::zapisiExcel, false};
-const Razlike kSamoTekuca{"-in", false, geometrija::gfiBilanca, &SheetZaPopunjavanje::zapisiExcelSamoTekuce, true};
+const Razlike kCijeliObrazac{"-default", true, &SheetZaPopunjavanje::zapisiExcel, false};
+const Razlike kSamoTekuca{"-in", false, &SheetZaPopunjavanje::zapisiExcelSamoTekuce, true};
 
 // Both mode classes run the same steps, each on its own fields: they share no base.
 void popuni(PopunjavanjeGFI& mode, ModeContext& ctx, const Razlike& razlike) {
@@ -77,18 +76,26 @@ void popuni(PopunjavanjeGFI& mode, ModeContext& ctx, const Razlike& razlike) {
         return;
     }
 
+    // A source given with a value that does not fully reach the form leaves
+    // it incomplete; a source not given at all is no fault of the form.
+    IshodObrasca ishod{mode.inputxls};
     if (razlike.citaRefStr) {
+        const bool zadan = ctx.args.value("-rs").has_value();
         try {
             mode.refstrfile = obaveznaVrijednost(ctx.args, "-rs");
             if (!ctx.files.exists(mode.refstrfile)) {
                 out.err("Datoteka REFSTR nije pronadena: " + mode.refstrfile);
                 out.line("RefStr not found");
+                ishod.nepotpun = true;
             } else {
-                mode.lista_skupina = citajRefStrPodatke(mode.refstrfile, out);
+                ProcitaniOpis opis = citajRefStrPodatke(mode.refstrfile, out);
+                mode.lista_skupina = std::move(opis.lista_skupina);
+                if (!opis.potpun) ishod.nepotpun = true;
                 upisiRefStr(mode.lista_skupina, workbook->sheet("RefStr"));
             }
         } catch (const std::exception&) {
             out.line("RefStr not found");
+            if (zadan) ishod.nepotpun = true;
         }
     }
 
@@ -100,6 +107,7 @@ void popuni(PopunjavanjeGFI& mode, ModeContext& ctx, const Razlike& razlike) {
     std::string* putanje[] = {&mode.bilancafile, &mode.rdgfile, &mode.dodatnifile};
     for (int i = 0; i < 3; ++i) {
         const IzvorAOP& izvor = izvori[i];
+        const bool zadan = ctx.args.value(izvor.flag).has_value();
         try {
             std::string& putanja = *putanje[i];
             putanja = obaveznaVrijednost(ctx.args, izvor.flag);
@@ -108,14 +116,20 @@ void popuni(PopunjavanjeGFI& mode, ModeContext& ctx, const Razlike& razlike) {
                 out.err(poruka.back() == ' ' ? poruka + putanja : poruka);
                 throw ModeFailure("");
             }
-            SheetZaPopunjavanje filler = i == 0   ? razlike.bilanca()
-                                         : i == 1 ? geometrija::gfiRdg()
-                                                  : geometrija::gfiDodatni();
-            filler.dodajZapise(putanja, out);
-            (filler.*razlike.zapisi)(workbook->sheet(filler.sheet_name), out);
+            SheetZaPopunjavanje filler = geometrija::gfiListovi().at(static_cast<std::size_t>(i));
+            const CitanjeIzvoza citanje = filler.dodajZapise(putanja, out);
+            xlsx::Worksheet& list = workbook->sheet(filler.sheet_name);
+            if (!citanje.procitano || citanje.odbijeniRedci > 0) ishod.nepotpun = true;
+            if (citanje.procitano && !filler.imaOznakuNaListu(list)) {
+                out.err("Nijedna AOP oznaka iz " + putanja + " nije na listu " + filler.sheet_name +
+                        ": provjerite je li odabrana prava datoteka");
+                ishod.nepotpun = true;
+            }
+            (filler.*razlike.zapisi)(list, out);
         } catch (const std::exception& e) {
             out.line(izvor.iznimka);
             ispisiOpis(out, e);
+            if (zadan) ishod.nepotpun = true;
         }
     }
 
@@ -135,12 +149,11 @@ void popuni(PopunjavanjeGFI& mode, ModeContext& ctx, const Razlike& razlike) {
     const auto ukloni = [&] {
         ukloniRadneDatoteke(ctx.files, {mode.inputxlsxfilezakonverziju, mode.outputxlsxfilezakonverziju});
     };
-    IshodObrasca ishod{mode.inputxls};
     try {
         workbook->save(mode.outputxlsxfilezakonverziju);
         workbook.reset();
         ishod.isporuka = bridge.xlsxTOxls(mode.inputxls, izlaz);
-        if (ishod.uspio()) out.line("SUCCESS");
+        ispisiIshod(ishod, out);
         ukloni();
     } catch (const std::exception& e) {
         prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke ", ukloni, "Drugi procesi koriste potrebne datoteke");

@@ -7,6 +7,7 @@
 #include "modes/OpisNeuspjeha.h"
 #include "office/FormatBridge.h"
 #include "prijenos/GfiPrijenos.h"
+#include "prijenos/PrijenosIznosa.h"
 
 namespace vetrano {
 
@@ -47,8 +48,11 @@ void PretvorbaGFI::start(ModeContext& ctx) {
         prenesiGfiUNoviObrazac(*obrasci, out, outputxlsxfilezakonverziju);
         obrasci.reset();
         ishod.isporuka = bridge.xlsxTOxls(inputxls, izlaznaPutanja(ctx.args, profil.defaultOutput));
-        if (ishod.uspio()) out.line("SUCCESS");
+        ispisiIshod(ishod, out);
         ukloni();
+    } catch (const RasporedSeRazlikuje& e) {
+        out.err(e.what());
+        ukloniNakonNeuspjeha(out, ukloni, "Drugi procesi koriste potrebne datoteke");
     } catch (const std::exception& e) {
         prijaviNeuspjeh(out, e, "Nije moguce Citanje i zapisivanje datoteke", ukloni, "Drugi procesi koriste potrebne datoteke");
     }

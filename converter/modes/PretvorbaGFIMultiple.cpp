@@ -4,6 +4,7 @@
 #include "modes/OpisNeuspjeha.h"
 #include "office/FormatBridge.h"
 #include "prijenos/GfiPrijenos.h"
+#include "prijenos/PrijenosIznosa.h"
 
 namespace vetrano {
 
@@ -40,7 +41,7 @@ void PretvorbaGFIMultiple::start(ModeContext& ctx) {
     if (!excelima) {
         for (const std::string& path : inputxlslist) ishodi.push_back(convertOne(ctx, bridge, path));
     }
-    out.line("SUCCESS");
+    if (ispisiIshodPopisa(ishodi, out)) out.line("SUCCESS");
 }
 
 IshodObrasca PretvorbaGFIMultiple::convertOne(ModeContext& ctx, office::FormatBridge& bridge,
@@ -64,6 +65,10 @@ IshodObrasca PretvorbaGFIMultiple::convertOne(ModeContext& ctx, office::FormatBr
             prenesiGfiUNoviObrazac(obrasci, out, outputxlsxfilezakonverziju);
             ishod.isporuka = bridge.xlsxTOxls(inputxls, outputfolder);
             ukloniRadneDatoteke(ctx.files, radne);
+        } catch (const RasporedSeRazlikuje& e) {
+            ishod.neuspjeh = e.what();
+            out.err(e.what());
+            ukloniNakonNeuspjeha(out, [&] { ukloniRadneDatoteke(ctx.files, radne); }, "Drugi procesi koriste potrebne datoteke");
         } catch (const std::exception& e) {
             ishod.neuspjeh = opisNeuspjeha(e);
             prijaviNeuspjeh(

@@ -4,6 +4,7 @@
 #include "modes/ModeSupport.h"
 #include "office/FormatBridge.h"
 #include "prijenos/NpPrijenos.h"
+#include "prijenos/PrijenosIznosa.h"
 
 namespace vetrano {
 
@@ -52,7 +53,10 @@ void PretvorbaNP::start(ModeContext& ctx) {
         // and "SUCCESS" would tell the user a form was written that was not.
         ishod.isporuka = bridge.xlsxTOxls(inputxls, izlaznaPutanja(ctx.args, profil.defaultOutput));
         ukloni();
-        if (ishod.uspio()) out.line("SUCCESS");
+        ispisiIshod(ishod, out);
+    } catch (const RasporedSeRazlikuje& e) {
+        out.err(e.what());
+        ukloniNakonNeuspjeha(out, ukloni, "Drugi procesi koriste datoteke");
     } catch (const std::exception& e) {
         prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke", ukloni, "Drugi procesi koriste datoteke");
     }

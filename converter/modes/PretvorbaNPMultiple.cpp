@@ -4,6 +4,7 @@
 #include "modes/OpisNeuspjeha.h"
 #include "office/FormatBridge.h"
 #include "prijenos/NpPrijenos.h"
+#include "prijenos/PrijenosIznosa.h"
 
 namespace vetrano {
 
@@ -45,6 +46,7 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
     }
 
     excelima = false;
+    bool sviKonvertirani = false;
     try {
         std::unique_ptr<office::OfficeAutomation> excel = ctx.office.obtain();
         excel->setDisplayAlerts(false);
@@ -52,6 +54,7 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
         bridge.setExcelima(true);
         bridge.shareAutomation(excel.get());
         for (const std::string& path : inputxlslist) ishodi.push_back(convertOne(ctx, bridge, path));
+        sviKonvertirani = ispisiIshodPopisa(ishodi, out);
         bridge.shareAutomation(nullptr);
         excel->quit();
     } catch (const std::exception& e) {
@@ -59,7 +62,7 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
         out.err("Ne mogu pokrenuti Excel: " + opisNeuspjeha(e));
         return;
     }
-    out.line("SUCCESS");
+    if (sviKonvertirani) out.line("SUCCESS");
 }
 
 IshodObrasca PretvorbaNPMultiple::convertOne(ModeContext& ctx, office::FormatBridge& bridge,
@@ -79,6 +82,10 @@ IshodObrasca PretvorbaNPMultiple::convertOne(ModeContext& ctx, office::FormatBri
         }
         ishod.isporuka = bridge.xlsxTOxls(inputxls, outputfolder);
         ukloniRadne(ctx);
+    } catch (const RasporedSeRazlikuje& e) {
+        ishod.neuspjeh = e.what();
+        out.err(e.what());
+        ukloniNakonNeuspjeha(out, [&] { ukloniRadne(ctx); }, kDrugiProcesi);
     } catch (const std::exception& e) {
         ishod.neuspjeh = opisNeuspjeha(e);
         prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke", [&] { ukloniRadne(ctx); }, kDrugiProcesi);

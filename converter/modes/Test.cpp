@@ -45,7 +45,7 @@ void Test::start(ModeContext& ctx) {
         workbook->save(outputxlsxfilezakonverziju);
         workbook.reset();
         ishod.isporuka = bridge.xlsxTOxls(inputxls, o);
-        if (ishod.uspio()) out.line("SUCCESS");
+        ispisiIshod(ishod, out);
         ukloni();
     } catch (const std::exception& e) {
         prijaviNeuspjeh(out, e, "Nije moguce Citanje i zapisivanje datoteke ", ukloni, "Drugi procesi koriste potrebne datoteke");

@@ -37,14 +37,10 @@ const RasporedListe kNpPrras{.sheet_name = "PRRAS", .prvi_red = 19, .zadnji_red 
                                              134, 139, 146, 147, 148, 149, 150, 154, 155, 159, 171, kPraznaOznaka}};
 }  // namespace
 
-SheetZaPopunjavanje gfiBilancaPopuni() { return SheetZaPopunjavanje(kGfiBilanca); }
-SheetZaPopunjavanje gfiBilanca() {
-    RasporedListe doRedka133 = kGfiBilanca;
-    doRedka133.zadnji_red = 133;
-    return SheetZaPopunjavanje(std::move(doRedka133));
-}
+SheetZaPopunjavanje gfiBilanca() { return SheetZaPopunjavanje(kGfiBilanca); }
 SheetZaPopunjavanje gfiRdg() { return SheetZaPopunjavanje(kGfiRdg); }
 SheetZaPopunjavanje gfiDodatni() { return SheetZaPopunjavanje(kGfiDodatni); }
+std::vector<SheetZaPopunjavanje> gfiListovi() { return {gfiBilanca(), gfiRdg(), gfiDodatni()}; }
 
 SheetZaPopunjavanje gfiStariBilanca() { return SheetZaPopunjavanje(kGfiStariBilanca); }
 SheetZaPopunjavanje gfiStariRdg() { return SheetZaPopunjavanje(kGfiStariRdg); }

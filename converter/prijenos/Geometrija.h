@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "records/SheetZaPopunjavanje.h"
 
 namespace vetrano::geometrija {
@@ -8,12 +10,12 @@ namespace vetrano::geometrija {
 // marks are never written; each list also holds the empty value, so a row
 // without a mark is skipped like a sum.
 
-// Filling a blank GFI form ("popuni"): Bilanca down to row 135.
-SheetZaPopunjavanje gfiBilancaPopuni();
-// Filling the current year and converting ("popuniUzPrethodno", "pretvoriGFI"): Bilanca down to row 133.
+// The current GFI layout, which every fill and every carry-over walks whole.
 SheetZaPopunjavanje gfiBilanca();
 SheetZaPopunjavanje gfiRdg();
 SheetZaPopunjavanje gfiDodatni();
+// Its three amount sheets, in the order the modes walk them.
+std::vector<SheetZaPopunjavanje> gfiListovi();
 
 // The older GFI layout that the in-place year shift ("test") works on.
 SheetZaPopunjavanje gfiStariBilanca();

@@ -1,6 +1,7 @@
 #include "prijenos/GfiPrijenos.h"
 
 #include "prijenos/Geometrija.h"
+#include "prijenos/PrijenosIznosa.h"
 #include "prijenos/RefStrPrijenos.h"
 
 namespace vetrano {
@@ -20,10 +21,13 @@ std::vector<PrenesenRedak> prenesiGfiUNoviObrazac(GfiObrasci& obrasci, Output& o
                                                   const std::string& outputxlsxfilezakonverziju) {
     xlsx::Workbook& stari = obrasci.workbook;
     xlsx::Workbook& novi = obrasci.workbookPrazno;
+    const std::vector<SheetZaPopunjavanje> listovi = geometrija::gfiListovi();
+    provjeriRaspored(listovi, stari, novi);
+    const ValutaObrasca valuta = valutaZaGodinu(godinaGfiObrasca(stari.sheet("RefStr")), out);
     std::vector<PrenesenRedak> prijenos;
-    for (const SheetZaPopunjavanje& list : {geometrija::gfiBilanca(), geometrija::gfiRdg(), geometrija::gfiDodatni()}) {
+    for (const SheetZaPopunjavanje& list : listovi) {
         const std::vector<PrenesenRedak> redci =
-            list.prebaciGodinuGFIUzNoviObrazac(stari.sheet(list.sheet_name), novi.sheet(list.sheet_name));
+            list.prebaciGodinuGFIUzNoviObrazac(stari.sheet(list.sheet_name), novi.sheet(list.sheet_name), valuta);
         list.ispisiPrijenos(redci, out);
         prijenos.insert(prijenos.end(), redci.begin(), redci.end());
     }

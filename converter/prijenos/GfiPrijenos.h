@@ -24,6 +24,8 @@ xlsx::Workbook otvoriGfi(const std::string& path);
 // The year carried over: every current-year amount of the old form, in euro,
 // into the previous-year column of the new one, the header moved on, and the
 // result saved as the working result. Gives the rows of the three amount sheets.
+// Throws RasporedSeRazlikuje, before anything is written, when the two forms
+// do not name the same AOP line on every row.
 std::vector<PrenesenRedak> prenesiGfiUNoviObrazac(GfiObrasci& obrasci, Output& out,
                                                   const std::string& outputxlsxfilezakonverziju);
 

@@ -1,6 +1,7 @@
 #include "prijenos/NpPrijenos.h"
 
 #include "prijenos/Geometrija.h"
+#include "prijenos/PrijenosIznosa.h"
 #include "prijenos/RefStrPrijenos.h"
 
 namespace vetrano {
@@ -15,10 +16,13 @@ std::vector<PrenesenRedak> prenesiNpUNoviObrazac(xlsx::Workbook& workbookOld, xl
                                                  const NpPrijenos& nacin, const xlsx::DateTime& danas,
                                                  const std::optional<std::string>& razdoblje, Output& out,
                                                  const std::string& outputxlsxfilezakonverziju) {
+    const std::vector<SheetZaPopunjavanje> listovi = {geometrija::npBil(), geometrija::npPrras(nacin.prrasBezKonverzije)};
+    provjeriRaspored(listovi, workbookOld, workbookNew);
+    const ValutaObrasca valuta = valutaZaGodinu(godinaNpObrasca(workbookOld.sheet("RefStr")), out);
     std::vector<PrenesenRedak> prijenos;
-    for (const SheetZaPopunjavanje& list : {geometrija::npBil(), geometrija::npPrras(nacin.prrasBezKonverzije)}) {
+    for (const SheetZaPopunjavanje& list : listovi) {
         const std::vector<PrenesenRedak> redci =
-            list.prebaciGodinuNP(workbookOld.sheet(list.sheet_name), workbookNew.sheet(list.sheet_name));
+            list.prebaciGodinuNP(workbookOld.sheet(list.sheet_name), workbookNew.sheet(list.sheet_name), valuta);
         prijenos.insert(prijenos.end(), redci.begin(), redci.end());
     }
     prebaciGodinuZaOpisPoduzecaNP(workbookOld.sheet("RefStr"), workbookNew.sheet("RefStr"), danas, razdoblje,

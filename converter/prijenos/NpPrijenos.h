@@ -21,7 +21,9 @@ struct NpPrijenos {
 };
 
 // Last year's NP GFI form carried into the blank form and saved as the
-// working result. Gives the rows of the two amount sheets.
+// working result. Gives the rows of the two amount sheets. Throws
+// RasporedSeRazlikuje, before anything is written, when the two forms do not
+// name the same AOP line on every row.
 std::vector<PrenesenRedak> prenesiNpUNoviObrazac(xlsx::Workbook& workbookOld, xlsx::Workbook& workbookNew,
                                                  const NpPrijenos& nacin, const xlsx::DateTime& danas,
                                                  const std::optional<std::string>& razdoblje, Output& out,

@@ -1,5 +1,6 @@
 #include "prijenos/RefStrPrijenos.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace vetrano {
@@ -25,10 +26,11 @@ xlsx::DateTime datumIz(const xlsx::Worksheet& sheet, const char* cell) {
     return value.asDate();
 }
 
-std::int64_t godinaIz(const xlsx::Worksheet& sheet, const char* cell) {
-    const CellValue value = sheet.cell(cell).result();
+// A whole number: a number without a fraction, or a text of digits.
+std::optional<std::int64_t> cijeliBroj(const CellValue& value) {
     if (value.kind() == CellValue::Kind::Integer) return value.asInteger();
-    if (value.kind() == CellValue::Kind::Real && value.asReal() == static_cast<double>(static_cast<std::int64_t>(value.asReal()))) {
+    if (value.kind() == CellValue::Kind::Real && std::abs(value.asReal()) < 1e15 &&
+        value.asReal() == static_cast<double>(static_cast<std::int64_t>(value.asReal()))) {
         return static_cast<std::int64_t>(value.asReal());
     }
     if (value.kind() == CellValue::Kind::Text) {
@@ -37,7 +39,18 @@ std::int64_t godinaIz(const xlsx::Worksheet& sheet, const char* cell) {
             return std::stoll(text);
         }
     }
+    return std::nullopt;
+}
+
+std::int64_t godinaIz(const xlsx::Worksheet& sheet, const char* cell) {
+    if (const auto godina = cijeliBroj(sheet.cell(cell).result())) return *godina;
     throw PrijenosNemoguc(std::string("ćelija RefStr!") + cell + " ne sadrži godinu");
+}
+
+std::optional<std::int64_t> godinaDatuma(const xlsx::Worksheet& sheet, const char* cell) {
+    const CellValue value = sheet.cell(cell).result();
+    if (value.kind() != CellValue::Kind::Date) return std::nullopt;
+    return value.asDate().year;
 }
 
 // What moving the header on by a year writes, read in full before anything is
@@ -80,6 +93,13 @@ xlsx::DateTime godinuKasnije(const xlsx::DateTime& date) {
     }
     return next;
 }
+
+std::optional<std::int64_t> godinaGfiObrasca(const xlsx::Worksheet& refStr) {
+    if (const auto godina = cijeliBroj(refStr.cell("F12").result())) return godina;
+    return godinaDatuma(refStr, "F4");
+}
+
+std::optional<std::int64_t> godinaNpObrasca(const xlsx::Worksheet& refStr) { return godinaDatuma(refStr, "G5"); }
 
 void prebaciGodinuZaOpisPoduzecaGFIUzNoviObrazac(const xlsx::Worksheet& sheet, xlsx::Worksheet& sheetPrazno) {
     const GodinaDalje dalje = procitajGodinuDalje(sheet);

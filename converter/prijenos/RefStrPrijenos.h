@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,12 @@ public:
 
 // The same day one year on; throws PrijenosNemoguc for 29 February.
 xlsx::DateTime godinuKasnije(const xlsx::DateTime& date);
+
+// The report year of a GFI form: F12 when it holds a whole number, else the
+// year of the period's end in F4; none when neither tells it.
+std::optional<std::int64_t> godinaGfiObrasca(const xlsx::Worksheet& refStr);
+// The report year of an NP GFI form: the year of the period's end in G5.
+std::optional<std::int64_t> godinaNpObrasca(const xlsx::Worksheet& refStr);
 
 // The GFI header carried from last year's RefStr into the new form's: the
 // description copied, the period and report year moved on, and last year's

@@ -70,9 +70,10 @@ bool contains(const std::vector<int>& indexes, int index) {
 }
 }  // namespace
 
-void buildCustomZapis(SkupinaOpis& skupina, const std::vector<std::string>& cells, const std::vector<int>& integerIndexes,
+bool buildCustomZapis(SkupinaOpis& skupina, const std::vector<std::string>& cells, const std::vector<int>& integerIndexes,
                       const std::vector<int>& dateIndexes, Output& out) {
     const std::vector<std::string> values = splitAt(skupina.args, ", ");
+    bool procitano = true;
     for (int index = 0; index < skupina.brojarg; ++index) {
         const bool isDate = contains(dateIndexes, index);
         const bool isInteger = !isDate && contains(integerIndexes, index);
@@ -90,19 +91,22 @@ void buildCustomZapis(SkupinaOpis& skupina, const std::vector<std::string>& cell
                 value = xlsx::CellValue::date(date);
             } else {
                 out.err("Pretvorba datuma/brojeva. Datum/Broj " + std::to_string(index));
+                procitano = false;
             }
         } else if (isInteger) {
             if (text::parseInteger(vrijednost, number)) {
                 value = xlsx::CellValue::integer(number);
             } else {
                 out.err("Pretvorba datuma/brojeva. Datum/Broj " + std::to_string(index));
+                procitano = false;
             }
         }
         skupina.listaCustomZapis.emplace_back(std::move(value), cells[static_cast<std::size_t>(index)]);
     }
+    return procitano;
 }
 
-std::vector<SkupinaOpis> citajRefStrPodatke(const std::string& refstrfile, Output& out) {
+ProcitaniOpis citajRefStrPodatke(const std::string& refstrfile, Output& out) {
     std::error_code ec;
     std::ifstream file;
     if (!std::filesystem::is_directory(refstrfile, ec)) file.open(refstrfile, std::ios::binary);
@@ -123,7 +127,8 @@ std::vector<SkupinaOpis> citajRefStrPodatke(const std::string& refstrfile, Outpu
         }
     }
 
-    std::vector<SkupinaOpis> lista_skupina;
+    ProcitaniOpis opis;
+    std::vector<SkupinaOpis>& lista_skupina = opis.lista_skupina;
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = text.find('\n', start);
@@ -139,13 +144,16 @@ std::vector<SkupinaOpis> citajRefStrPodatke(const std::string& refstrfile, Outpu
             try {
                 if (fields.size() < 2) throw NedostajeVrijednost(std::string(key.kljuc) + " has no values");
                 lista_skupina.emplace_back(key.name, key.opis, key.kljuc, static_cast<int>(key.cells.size()), fields[1]);
-                buildCustomZapis(lista_skupina.back(), key.cells, key.integerIndexes, key.dateIndexes, out);
+                if (!buildCustomZapis(lista_skupina.back(), key.cells, key.integerIndexes, key.dateIndexes, out)) {
+                    opis.potpun = false;
+                }
             } catch (const NedostajeVrijednost&) {
                 out.err("Nije moguce citanje i pisanje datoteka");
+                opis.potpun = false;
             }
         }
     }
-    return lista_skupina;
+    return opis;
 }
 
 }  // namespace vetrano

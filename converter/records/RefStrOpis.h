@@ -56,12 +56,20 @@ public:
 };
 
 // Fills the group's values from its value text; throws NedostajeVrijednost at
-// the first missing value, keeping those built before it.
-void buildCustomZapis(SkupinaOpis& skupina, const std::vector<std::string>& cells, const std::vector<int>& integerIndexes,
+// the first missing value, keeping those built before it. False when a value
+// could not be read as its type and stays text.
+bool buildCustomZapis(SkupinaOpis& skupina, const std::vector<std::string>& cells, const std::vector<int>& integerIndexes,
                       const std::vector<int>& dateIndexes, Output& out);
+
+// The groups of a header-data file, and whether all their values were there
+// and could be read as their types.
+struct ProcitaniOpis {
+    std::vector<SkupinaOpis> lista_skupina;
+    bool potpun = true;
+};
 
 // Reads the header-data file into one group per key line, in file order.
 // Throws RefStrNijeCitljiv when the file cannot be opened or is not UTF-8.
-std::vector<SkupinaOpis> citajRefStrPodatke(const std::string& refstrfile, Output& out);
+ProcitaniOpis citajRefStrPodatke(const std::string& refstrfile, Output& out);
 
 }  // namespace vetrano

@@ -30,6 +30,17 @@ bool jednakoOznaci(std::int64_t oznaka, const CellValue& value) {
     return false;
 }
 
+// Last year's amount as it goes into the new form.
+CellValue uNovuValutu(const CellValue& iznos, ValutaObrasca valuta) {
+    return valuta == ValutaObrasca::Kuna ? CellValue::real(pretvoriUEure(iznos.asReal())) : iznos;
+}
+
+bool istaOznaka(const CellValue& a, const CellValue& b) {
+    if (a.isEmpty() || b.isEmpty()) return a.isEmpty() && b.isEmpty();
+    if (a.isNumber() && b.isNumber()) return a.asReal() == b.asReal();
+    return a.kind() == CellValue::Kind::Text && b.kind() == CellValue::Kind::Text && a.asText() == b.asText();
+}
+
 // What an AOP or amount cell holds for the walks: a formula counts with its last result.
 CellValue sadrzaj(const xlsx::Worksheet& sheet, int row, int column) { return sheet.cell(row, column).result(); }
 
@@ -115,7 +126,8 @@ const Zapis* SheetZaPopunjavanje::getZapisByAOP(const CellValue& aop) const {
     return nullptr;
 }
 
-void SheetZaPopunjavanje::dodajZapise(const std::string& path, Output& out) {
+CitanjeIzvoza SheetZaPopunjavanje::dodajZapise(const std::string& path, Output& out) {
+    CitanjeIzvoza citanje;
     out.line(path);
     std::error_code ec;
     std::ifstream file;
@@ -125,6 +137,7 @@ void SheetZaPopunjavanje::dodajZapise(const std::string& path, Output& out) {
     if (!file.is_open() || file.bad()) {
         out.err("Nije moguce citanje i pisanje datoteke");
     } else {
+        citanje.procitano = true;
         // Exports come from Windows programs: CR LF ends a line as LF does, and
         // every line but the last keeps its line break, as a reader of text lines sees it.
         std::string text = content.str();
@@ -144,11 +157,20 @@ void SheetZaPopunjavanje::dodajZapise(const std::string& path, Output& out) {
                 lista_zapisa_.push_back(std::move(*zapis));
             } else {
                 out.line("Greška sa formatom zapisa --> " + prikaziPolja(fields));
+                ++citanje.odbijeniRedci;
             }
             start = stop;
         }
     }
     out.line(sheet_name + " | Procitano " + std::to_string(lista_zapisa_.size()) + " zapisa");
+    return citanje;
+}
+
+bool SheetZaPopunjavanje::imaOznakuNaListu(const xlsx::Worksheet& sheet) const {
+    for (int row = prvi_red; row <= zadnji_red; ++row) {
+        if (getZapisByAOP(sadrzaj(sheet, row, aop_column))) return true;
+    }
+    return false;
 }
 
 void SheetZaPopunjavanje::zapisi(xlsx::Worksheet& sheet, Output& out, bool objeGodine) const {
@@ -189,15 +211,16 @@ std::vector<PrenesenRedak> SheetZaPopunjavanje::prebaciGodinuGFI(xlsx::Worksheet
 }
 
 std::vector<PrenesenRedak> SheetZaPopunjavanje::prebaciGodinuGFIUzNoviObrazac(const xlsx::Worksheet& stari,
-                                                                            xlsx::Worksheet& novi) const {
+                                                                            xlsx::Worksheet& novi,
+                                                                            ValutaObrasca valuta) const {
     std::vector<PrenesenRedak> redci;
-    for (int row = prvi_red; row <= zadnji_red - 2; ++row) {
+    for (int row = prvi_red; row <= zadnji_red; ++row) {
         const CellValue aop = sadrzaj(stari, row, aop_column);
         PrenesenRedak& redak = redci.emplace_back(PrenesenRedak{sheet_name, row, aop, CellValue(), std::nullopt});
         if (aop.isEmpty()) continue;
         redak.stara = sadrzaj(stari, row, tekuca_column);
         if (!redak.stara.isNumber() || sadrziOznaku(formule_red, aop)) continue;
-        redak.upisana = CellValue::real(pretvoriUEure(redak.stara.asReal()));
+        redak.upisana = uNovuValutu(redak.stara, valuta);
         novi.set(row, prethodna_column, *redak.upisana);
     }
     return redci;
@@ -213,8 +236,8 @@ void SheetZaPopunjavanje::ispisiPrijenos(const std::vector<PrenesenRedak>& redci
     }
 }
 
-std::vector<PrenesenRedak> SheetZaPopunjavanje::prebaciGodinuNP(const xlsx::Worksheet& stari,
-                                                               xlsx::Worksheet& novi) const {
+std::vector<PrenesenRedak> SheetZaPopunjavanje::prebaciGodinuNP(const xlsx::Worksheet& stari, xlsx::Worksheet& novi,
+                                                               ValutaObrasca valuta) const {
     std::vector<PrenesenRedak> redci;
     for (int row = prvi_red; row <= zadnji_red; ++row) {
         const CellValue aop = sadrzaj(stari, row, aop_column);
@@ -226,11 +249,21 @@ std::vector<PrenesenRedak> SheetZaPopunjavanje::prebaciGodinuNP(const xlsx::Work
         } else {
             redak.stara = sadrzaj(stari, row, tekuca_column);
             if (!redak.stara.isNumber()) continue;
-            redak.upisana = CellValue::real(pretvoriUEure(redak.stara.asReal()));
+            redak.upisana = uNovuValutu(redak.stara, valuta);
         }
         novi.set(row, prethodna_column, *redak.upisana);
     }
     return redci;
+}
+
+std::optional<RazlikaRasporeda> SheetZaPopunjavanje::usporediRaspored(const xlsx::Worksheet& stari,
+                                                                     const xlsx::Worksheet& novi) const {
+    for (int row = prvi_red; row <= zadnji_red; ++row) {
+        const CellValue staraOznaka = sadrzaj(stari, row, aop_column);
+        const CellValue novaOznaka = sadrzaj(novi, row, aop_column);
+        if (!istaOznaka(staraOznaka, novaOznaka)) return RazlikaRasporeda{sheet_name, row, staraOznaka, novaOznaka};
+    }
+    return std::nullopt;
 }
 
 }  // namespace vetrano

@@ -41,6 +41,25 @@ struct PrenesenRedak {
     std::optional<xlsx::CellValue> upisana;
 };
 
+// The currency of last year's amounts: forms for 2022 and earlier hold kuna,
+// which the carry-over converts; later forms already hold euro.
+enum class ValutaObrasca { Kuna, Euro };
+
+// The first row on which two forms name different AOP lines.
+struct RazlikaRasporeda {
+    std::string sheet;
+    int row = 0;
+    xlsx::CellValue stara;
+    xlsx::CellValue nova;
+};
+
+// How an export was read: whether the file could be read to its end, and how
+// many of its lines were rejected.
+struct CitanjeIzvoza {
+    bool procitano = false;
+    int odbijeniRedci = 0;
+};
+
 // One amount sheet of a GFI or NP GFI form: where its AOP lines are, which of
 // them are sums, and the exported records to be written into it.
 class SheetZaPopunjavanje {
@@ -62,12 +81,20 @@ public:
     // The first record whose mark equals the value numerically, if any.
     const Zapis* getZapisByAOP(const xlsx::CellValue& aop) const;
 
-    void dodajZapise(const std::string& path, Output& out);
+    CitanjeIzvoza dodajZapise(const std::string& path, Output& out);
+    // Whether the mark of some record stands on a row of this sheet's range.
+    bool imaOznakuNaListu(const xlsx::Worksheet& sheet) const;
     void zapisiExcel(xlsx::Worksheet& sheet, Output& out) const;
     void zapisiExcelSamoTekuce(xlsx::Worksheet& sheet, Output& out) const;
     std::vector<PrenesenRedak> prebaciGodinuGFI(xlsx::Worksheet& sheet) const;
-    std::vector<PrenesenRedak> prebaciGodinuGFIUzNoviObrazac(const xlsx::Worksheet& stari, xlsx::Worksheet& novi) const;
-    std::vector<PrenesenRedak> prebaciGodinuNP(const xlsx::Worksheet& stari, xlsx::Worksheet& novi) const;
+    std::vector<PrenesenRedak> prebaciGodinuGFIUzNoviObrazac(const xlsx::Worksheet& stari, xlsx::Worksheet& novi,
+                                                             ValutaObrasca valuta) const;
+    std::vector<PrenesenRedak> prebaciGodinuNP(const xlsx::Worksheet& stari, xlsx::Worksheet& novi,
+                                               ValutaObrasca valuta) const;
+
+    // The carry-over copies row for row: the first row of the range on which
+    // the two sheets hold different AOP marks, if any.
+    std::optional<RazlikaRasporeda> usporediRaspored(const xlsx::Worksheet& stari, const xlsx::Worksheet& novi) const;
 
     // The lines the GFI carry-over prints for its rows: every visited row, and
     // each sum line that held a number.

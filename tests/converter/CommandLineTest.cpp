@@ -43,7 +43,7 @@ std::vector<std::string> dispatchOn(const std::vector<vetrano::ModeEntry>& table
     vetrano::office::FakeOffice office;
     vetrano::office::FakeLibreOffice libreOffice;
     vetrano::office::RealFileSystem files;
-    ModeContext context{args, out, office, libreOffice, files, {2024, 1, 1}, "/"};
+    ModeContext context{args, out, office, libreOffice, files, {2024, 1, 1}, {}};
     vetrano::dispatch(table, context, prepare);
     return out.lines;
 }

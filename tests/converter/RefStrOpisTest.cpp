@@ -12,6 +12,7 @@ using xlsx::DateTime;
 namespace {
 struct Read {
     std::vector<SkupinaOpis> groups;
+    bool complete = false;
     std::vector<std::string> lines;
 };
 
@@ -19,8 +20,8 @@ Read readDescriptor(const std::string& content) {
     TempDir dir;
     testsupport::writeFile(dir.file("refstr.txt"), content);
     RecordingOutput out;
-    Read read{vetrano::citajRefStrPodatke(dir.file("refstr.txt"), out), {}};
-    read.lines = out.lines;
+    vetrano::ProcitaniOpis opis = vetrano::citajRefStrPodatke(dir.file("refstr.txt"), out);
+    Read read{std::move(opis.lista_skupina), opis.potpun, out.lines};
     return read;
 }
 
@@ -120,6 +121,7 @@ TEST(RefStrOpis, LinesOfTheDescriptorFile) {
         const Read read = readDescriptor(c.content);
         EXPECT_EQ(read.lines, c.lines) << c.name;
         EXPECT_EQ(cells(read.groups), c.cells) << c.name;
+        EXPECT_EQ(read.complete, c.lines.empty()) << c.name << ": every error line leaves the data incomplete";
     }
 }
 
@@ -146,8 +148,9 @@ TEST(RefStrOpis, AFileThatCannotBeReadGivesNothing) {
 
 TEST(RefStrOpis, TheBundledExampleReadsWithoutErrors) {
     RecordingOutput out;
-    const auto groups = vetrano::citajRefStrPodatke(testsupport::examplePath("gfi/refstr.txt").string(), out);
+    const auto [groups, complete] = vetrano::citajRefStrPodatke(testsupport::examplePath("gfi/refstr.txt").string(), out);
     EXPECT_TRUE(out.lines.empty()) << out.lines.front();
+    EXPECT_TRUE(complete);
     EXPECT_EQ(groups.size(), 8u);
     EXPECT_EQ(cells(groups).at("C4"), CellValue::date(DateTime{2023, 1, 1}));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
+#include "prijenos/PrijenosIznosa.h"
 #include "prijenos/RefStrPrijenos.h"
 
 using testsupport::TempDir;
@@ -103,5 +104,52 @@ TEST(RefStrPrijenos, NpHeaderWithPeriodAndTheDateOfTheRun) {
                                  "D43", "D45", "D47", "D49"}) {
             EXPECT_EQ(n.cell(cell), old.sheet("RefStr").cell(cell)) << cell;
         }
+    }
+}
+
+TEST(RefStrPrijenos, TheReportYearTellsTheCurrencyOfTheAmounts) {
+    const std::string kEuro = "Obrazac za 2023. godinu je u eurima: iznosi se prenose bez preračuna";
+    const std::string kUnknown = "Godina obrasca nije prepoznata: iznosi se preračunavaju iz kuna u eure";
+    const struct {
+        const char* name;
+        CellValue f12;
+        CellValue f4;  // GFI: the period's end; NP: the same in G5
+        std::optional<std::int64_t> gfiYear;
+        std::optional<std::int64_t> npYear;
+    } cases[] = {
+        {"a whole number in F12", CellValue::integer(2023), CellValue::date(DateTime{2022, 12, 31}), 2023, 2022},
+        {"a real without a fraction", CellValue::real(2022), CellValue(), 2022, std::nullopt},
+        {"a text of digits", CellValue::text("2024"), CellValue(), 2024, std::nullopt},
+        {"no year in F12: the period's end", CellValue::text("2023."), CellValue::date(DateTime{2023, 12, 31}), 2023,
+         2023},
+        {"a fraction is no year", CellValue::real(2023.5), CellValue::date(DateTime{2021, 6, 30}), 2021, 2021},
+        {"neither", CellValue(), CellValue::text("31.12.2023"), std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Workbook gfi = Workbook::create({"RefStr"});
+        gfi.sheet("RefStr").set("F12", c.f12);
+        gfi.sheet("RefStr").set("F4", c.f4);
+        Workbook np = Workbook::create({"RefStr"});
+        np.sheet("RefStr").set("G5", c.f4);
+        np.sheet("RefStr").set("F12", c.f12);
+        EXPECT_EQ(vetrano::godinaGfiObrasca(gfi.sheet("RefStr")), c.gfiYear) << c.name;
+        EXPECT_EQ(vetrano::godinaNpObrasca(np.sheet("RefStr")), c.npYear) << c.name;
+    }
+
+    const struct {
+        std::optional<std::int64_t> year;
+        vetrano::ValutaObrasca valuta;
+        std::vector<std::string> lines;
+    } currencies[] = {
+        {2021, vetrano::ValutaObrasca::Kuna, {}},
+        {2022, vetrano::ValutaObrasca::Kuna, {}},
+        {2023, vetrano::ValutaObrasca::Euro, {kEuro}},
+        {2025, vetrano::ValutaObrasca::Euro, {"Obrazac za 2025. godinu je u eurima: iznosi se prenose bez preračuna"}},
+        {std::nullopt, vetrano::ValutaObrasca::Kuna, {kUnknown}},
+    };
+    for (const auto& c : currencies) {
+        RecordingOutput out;
+        EXPECT_EQ(vetrano::valutaZaGodinu(c.year, out), c.valuta) << c.year.value_or(0);
+        EXPECT_EQ(out.lines, c.lines);
     }
 }

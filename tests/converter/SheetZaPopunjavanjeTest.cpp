@@ -4,6 +4,7 @@
 
 #include "TempDir.h"
 #include "records/EuroConversion.h"
+#include "prijenos/Geometrija.h"
 #include "records/SheetZaPopunjavanje.h"
 
 using testsupport::TempDir;
@@ -75,7 +76,9 @@ TEST(SheetZaPopunjavanje, ReadsAnExportAsAccountingProgramsWriteIt) {
     SheetZaPopunjavanje filler = smallFiller();
     RecordingOutput out;
     const std::string path = testsupport::dataPath("csv/bilanca-mjesovito.csv").string();
-    filler.dodajZapise(path, out);
+    const vetrano::CitanjeIzvoza read = filler.dodajZapise(path, out);
+    EXPECT_TRUE(read.procitano);
+    EXPECT_EQ(read.odbijeniRedci, 5);
     EXPECT_EQ(out.lines, (std::vector<std::string>{
                              path,
                              "Greška sa formatom zapisa --> ['4', 'Zemljište', '1.234,56', '1\\n']",
@@ -97,20 +100,30 @@ TEST(SheetZaPopunjavanje, ReadsAnExportAsAccountingProgramsWriteIt) {
     EXPECT_EQ(z[4].name, "Bilanca");
     EXPECT_EQ(filler.getZapisByAOP(CellValue::integer(3))->tekuca_godina, 15.5) << "the first line of a mark wins";
     EXPECT_EQ(filler.getZapisByAOP(CellValue::text("3")), nullptr);
+
+    Workbook form = smallForm({});
+    EXPECT_TRUE(filler.imaOznakuNaListu(form.sheet("Bilanca"))) << "marks 1, 2, 3 stand on rows 5 to 7";
+    SheetZaPopunjavanje elsewhere = smallFiller();
+    TempDir dir;
+    testsupport::writeFile(dir.file("rdg.csv"), "AOP;x;p;t\n126;Prihodi;1;2\n5;Izvan raspona;1;2\n");
+    EXPECT_EQ(elsewhere.dodajZapise(dir.file("rdg.csv"), out).odbijeniRedci, 0);
+    EXPECT_FALSE(elsewhere.imaOznakuNaListu(form.sheet("Bilanca"))) << "mark 5 has no row in 5 to 10";
 }
 
 TEST(SheetZaPopunjavanje, MissingOrHeaderOnlyExports) {
     TempDir dir;
     SheetZaPopunjavanje filler = smallFiller();
     RecordingOutput out;
-    filler.dodajZapise(testsupport::dataPath("csv/samo-zaglavlje.csv").string(), out);
+    const vetrano::CitanjeIzvoza headerOnly = filler.dodajZapise(testsupport::dataPath("csv/samo-zaglavlje.csv").string(), out);
     EXPECT_EQ(out.lines.back(), "Bilanca | Procitano 0 zapisa");
+    EXPECT_TRUE(headerOnly.procitano);
+    EXPECT_EQ(headerOnly.odbijeniRedci, 0);
     out.lines.clear();
-    filler.dodajZapise(dir.file("nema.csv"), out);
+    EXPECT_FALSE(filler.dodajZapise(dir.file("nema.csv"), out).procitano);
     EXPECT_EQ(out.lines, (std::vector<std::string>{dir.file("nema.csv"), "GREŠKA Nije moguce citanje i pisanje datoteke",
                                                    "Bilanca | Procitano 0 zapisa"}));
     out.lines.clear();
-    filler.dodajZapise(dir.path().string(), out);
+    EXPECT_FALSE(filler.dodajZapise(dir.path().string(), out).procitano);
     EXPECT_EQ(out.lines[1], "GREŠKA Nije moguce citanje i pisanje datoteke") << "a folder is no export";
 }
 
@@ -167,43 +180,96 @@ TEST(SheetZaPopunjavanje, YearShiftIntoANewFormConvertsToEuro) {
     Workbook fresh = smallForm({});
     fresh.sheet("Bilanca").set(5, 10, CellValue::text("predlozak"));
     const SheetZaPopunjavanje filler = smallFiller();
-    const auto rows = filler.prebaciGodinuGFIUzNoviObrazac(old.sheet("Bilanca"), fresh.sheet("Bilanca"));
+    const auto rows = filler.prebaciGodinuGFIUzNoviObrazac(old.sheet("Bilanca"), fresh.sheet("Bilanca"),
+                                                           vetrano::ValutaObrasca::Kuna);
 
     EXPECT_EQ(printed(filler, rows), (std::vector<std::string>{
-                             "currently on AOP 1, red 5 column 7",
-                             "currently on AOP 2, red 6 column 7",
-                             "currently on AOP 3, red 7 column 7",
-                             "aop 3 formula",
-                             "currently on AOP 4, red 8 column 7",
-                         }))
-        << "the walk ends two rows before the last row";
+                                         "currently on AOP 1, red 5 column 7",
+                                         "currently on AOP 2, red 6 column 7",
+                                         "currently on AOP 3, red 7 column 7",
+                                         "aop 3 formula",
+                                         "currently on AOP 4, red 8 column 7",
+                                         "currently on AOP , red 9 column 7",
+                                         "currently on AOP 6, red 10 column 7",
+                                     }))
+        << "every row down to the last is visited; an empty AOP cell prints as empty text";
     xlsx::Worksheet& s = fresh.sheet("Bilanca");
     EXPECT_EQ(s.cell("I5"), CellValue::real(13.27));
     EXPECT_EQ(s.cell("I6"), CellValue::real(1));
     EXPECT_EQ(s.cell("I7").formulaText(), "SUM(I5:I6)");
     EXPECT_TRUE(s.cell("I8").isEmpty()) << "text is not carried";
+    EXPECT_TRUE(s.cell("I9").isEmpty()) << "a row without a mark is skipped";
+    EXPECT_EQ(s.cell("I10"), CellValue::real(0.13)) << "the last row is carried too";
     EXPECT_EQ(s.cell("J5"), CellValue::text("predlozak")) << "the new form's current year stays";
 
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0].upisana, CellValue::real(13.27));
     EXPECT_EQ(rows[0].stara, CellValue::real(100));
     EXPECT_EQ(rows[2].aop, CellValue::integer(3));
     EXPECT_FALSE(rows[2].upisana.has_value()) << "a sum line is not written";
     EXPECT_FALSE(rows[3].upisana.has_value()) << "nor is text";
+}
 
-    const SheetZaPopunjavanje wider = smallFiller(12);
-    const auto wide = printed(wider, wider.prebaciGodinuGFIUzNoviObrazac(old.sheet("Bilanca"), fresh.sheet("Bilanca")));
-    EXPECT_EQ(wide[5], "currently on AOP , red 9 column 7") << "an empty AOP cell prints as empty text";
-    EXPECT_EQ(wide.size(), 7u);
-    EXPECT_TRUE(s.cell("I9").isEmpty()) << "a row without a mark is skipped";
-    EXPECT_EQ(s.cell("I10"), CellValue::real(vetrano::pretvoriUEure(1)));
+TEST(SheetZaPopunjavanje, EuroAmountsAreCarriedUnchanged) {
+    Workbook old = smallForm({{1, 100}, {2, 7.5345}, {0, 0}, {4, 0.5}});
+    old.sheet("Bilanca").set(8, 10, CellValue::integer(44));
+    Workbook fresh = smallForm({});
+    Workbook freshNp = smallForm({});
+    smallFiller().prebaciGodinuGFIUzNoviObrazac(old.sheet("Bilanca"), fresh.sheet("Bilanca"),
+                                                vetrano::ValutaObrasca::Euro);
+    smallFiller().prebaciGodinuNP(old.sheet("Bilanca"), freshNp.sheet("Bilanca"), vetrano::ValutaObrasca::Euro);
+    for (Workbook* book : {&fresh, &freshNp}) {
+        xlsx::Worksheet& s = book->sheet("Bilanca");
+        EXPECT_EQ(s.cell("I5"), CellValue::real(100));
+        EXPECT_EQ(s.cell("I6"), CellValue::real(7.5345));
+        EXPECT_EQ(s.cell("I7").formulaText(), "SUM(I5:I6)");
+        EXPECT_EQ(s.cell("I8"), CellValue::integer(44));
+    }
+}
+
+TEST(SheetZaPopunjavanje, TheRowLayoutsOfTwoFormsAgreeMarkForMark) {
+    const struct {
+        const char* name;
+        CellValue old;
+        CellValue fresh;
+        bool agree;
+    } cases[] = {
+        {"same mark", CellValue::integer(4), CellValue::integer(4), true},
+        {"same number, other kind", CellValue::integer(4), CellValue::real(4.0), true},
+        {"both empty", CellValue(), CellValue(), true},
+        {"another mark", CellValue::integer(4), CellValue::integer(5), false},
+        {"a mark only in the new form", CellValue(), CellValue::integer(4), false},
+        {"a mark only in the old form", CellValue::integer(4), CellValue(), false},
+        {"a text is no mark", CellValue::text("4"), CellValue::integer(4), false},
+    };
+    for (const auto& c : cases) {
+        Workbook old = smallForm({});
+        Workbook fresh = smallForm({});
+        old.sheet("Bilanca").set(8, 7, c.old);
+        fresh.sheet("Bilanca").set(8, 7, c.fresh);
+        const auto razlika = smallFiller().usporediRaspored(old.sheet("Bilanca"), fresh.sheet("Bilanca"));
+        EXPECT_EQ(!razlika.has_value(), c.agree) << c.name;
+        if (razlika) {
+            EXPECT_EQ(razlika->sheet, "Bilanca");
+            EXPECT_EQ(razlika->row, 8) << c.name;
+            EXPECT_EQ(razlika->stara, c.old) << c.name;
+            EXPECT_EQ(razlika->nova, c.fresh) << c.name;
+        }
+    }
+    Workbook old = smallForm({});
+    Workbook fresh = smallForm({});
+    fresh.sheet("Bilanca").set(11, 7, CellValue::integer(7));
+    EXPECT_FALSE(smallFiller().usporediRaspored(old.sheet("Bilanca"), fresh.sheet("Bilanca")))
+        << "rows past the range are not compared";
+    EXPECT_TRUE(smallFiller(11).usporediRaspored(old.sheet("Bilanca"), fresh.sheet("Bilanca")));
 }
 
 TEST(SheetZaPopunjavanje, NonProfitShiftCarriesTheIgnoredMarksUnconverted) {
     Workbook old = smallForm({{1, 100}, {2, 100}, {0, 0}, {4, 100}});
     old.sheet("Bilanca").set(10, 10, CellValue::text("tekst"));
     Workbook fresh = smallForm({});
-    const auto rows = smallFiller(10, {2, 6}).prebaciGodinuNP(old.sheet("Bilanca"), fresh.sheet("Bilanca"));
+    const auto rows =
+        smallFiller(10, {2, 6}).prebaciGodinuNP(old.sheet("Bilanca"), fresh.sheet("Bilanca"), vetrano::ValutaObrasca::Kuna);
     xlsx::Worksheet& s = fresh.sheet("Bilanca");
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[1].upisana, CellValue::real(100));
@@ -232,17 +298,14 @@ TEST(SheetZaPopunjavanje, ShiftsTheExampleFormRowForRow) {
     TempDir dir;
     Workbook old = Workbook::open(dir.copy("forms/GFI-2022-prethodna.xlsx"));
     Workbook fresh = Workbook::open(dir.copy("forms/GFI-2023-prazan.xlsx"));
-    const SheetZaPopunjavanje bilanca({.sheet_name = "Bilanca",
-                                       .prvi_red = 9,
-                                       .zadnji_red = 133,
-                                       .aop_column = 7,
-                                       .pomak = 2,
-                                       .formule_red = {2, 3, 10, 20, 31, 37, 38, 45, 46, 53, 65, 67, 70, 77, 83, 86,
-                                                       90, 97, 109, 125, kPraznaOznaka}});
+    const SheetZaPopunjavanje bilanca = vetrano::geometrija::gfiBilanca();
+    EXPECT_FALSE(bilanca.usporediRaspored(old.sheet("Bilanca"), fresh.sheet("Bilanca")));
     RecordingOutput out;
-    bilanca.ispisiPrijenos(bilanca.prebaciGodinuGFIUzNoviObrazac(old.sheet("Bilanca"), fresh.sheet("Bilanca")), out);
+    bilanca.ispisiPrijenos(
+        bilanca.prebaciGodinuGFIUzNoviObrazac(old.sheet("Bilanca"), fresh.sheet("Bilanca"), vetrano::ValutaObrasca::Kuna),
+        out);
     int converted = 0;
-    for (int row = 9; row <= 131; ++row) {
+    for (int row = 9; row <= 135; ++row) {
         const CellValue before = old.sheet("Bilanca").cell(row, 10);
         const CellValue after = fresh.sheet("Bilanca").cell(row, 9);
         if (before.kind() == CellValue::Kind::Formula) {
@@ -250,12 +313,17 @@ TEST(SheetZaPopunjavanje, ShiftsTheExampleFormRowForRow) {
         } else if (before.isNumber()) {
             EXPECT_EQ(after, CellValue::real(vetrano::pretvoriUEure(before.asReal()))) << "row " << row;
             ++converted;
+        } else {
+            EXPECT_TRUE(after.isEmpty()) << "row " << row;
         }
     }
-    EXPECT_GT(converted, 90);
+    EXPECT_GT(converted, 100);
+    for (int row : {132, 134, 135}) {
+        EXPECT_TRUE(fresh.sheet("Bilanca").cell(row, 9).isNumber()) << "row " << row << " at the end of the sheet";
+    }
     const auto visited = std::count_if(out.lines.begin(), out.lines.end(),
                                        [](const std::string& l) { return l.rfind("currently on AOP ", 0) == 0; });
-    EXPECT_EQ(visited, 123) << "rows 9 to 131";
+    EXPECT_EQ(visited, 127) << "rows 9 to 135";
     EXPECT_EQ(out.lines[2], "aop 2 formula") << "a sum line holding a number is named, not written";
-    EXPECT_TRUE(fresh.sheet("Bilanca").cell(132, 9).isEmpty()) << "rows past the walk are not written";
+    EXPECT_EQ(out.lines.back(), "currently on AOP 127, red 135 column 7");
 }

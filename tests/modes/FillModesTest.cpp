@@ -189,6 +189,7 @@ const Lines kOddBilancaLines = {
 };
 const int kOddBilancaMarks[] = {1, 4, 5, 11, 126};
 const int kBilancaSums[] = {2, 3, 10, 20, 31, 37, 38, 45, 46, 53, 65, 67, 70, 77, 83, 86, 90, 97, 109, 125};
+const std::string kIncomplete = "GREŠKA Obrazac je spremljen, ali nije potpuno popunjen: provjerite poruke iznad";
 
 // The walk's note for every Bilanca row from 9 to `last` that is no sum and
 // has no record in the odd export.
@@ -285,7 +286,8 @@ TEST(PopuniCijeliGFI, OddSourcesAreReportedAndTheRestIsFilled) {
                                  kOddBilancaLines,
                                  missingOddBilancaRows(135),
                                  {"GREŠKA Datoteka RDG nije pronadena: " + missingRdg, "RDG exception", "",
-                                  "Dodatno exception", "Nije zadana vrijednost zastavice -dodatni", "SUCCESS"}}));
+                                  "Dodatno exception", "Nije zadana vrijednost zastavice -dodatni", kIncomplete}}))
+        << "the form is delivered, but not as SUCCESS";
 
     const Cells cells = modetest::readXls(
         result, {"Bilanca!I9", "Bilanca!J9", "Bilanca!I12", "Bilanca!J12", "Bilanca!I13", "Bilanca!J13", "Bilanca!I14",
@@ -330,7 +332,8 @@ TEST(PopuniCijeliGFI, MissingSourcesAreReportedAndTheOthersStillFilled) {
                          s.rdg + "', '-dodatni', '" + s.dop + "']",
                      "GREŠKA Datoteka REFSTR nije pronadena: " + rs, "RefStr not found",
                      "GREŠKA Datoteka BILANCA nije pronadena:", "Bilanca exception", "", s.rdg,
-                     "RDG | Procitano 73 zapisa", s.dop, "Dodatni | Procitano 79 zapisa", "SUCCESS"}));
+                     "RDG | Procitano 73 zapisa", s.dop, "Dodatni | Procitano 79 zapisa", kIncomplete}))
+        << "a source given but missing leaves the form incomplete; one not given at all does not";
     const Cells cells =
         modetest::readXls(second, {"RDG!I8", "RDG!J8", "Dodatni!J9", "Bilanca!I9", "Bilanca!J9", "RefStr!C4"});
     const auto rdg = exportAmounts(s.rdg).at(126);
@@ -341,6 +344,28 @@ TEST(PopuniCijeliGFI, MissingSourcesAreReportedAndTheOthersStillFilled) {
     EXPECT_EQ(cells.at("Bilanca!I9"), "");
     EXPECT_EQ(cells.at("Bilanca!J9"), "");
     EXPECT_EQ(cells.at("RefStr!C4"), "");
+}
+
+TEST(PopuniCijeliGFI, AnExportWithNoMarkOfItsSheetIsNamedAndTheFormIsIncomplete) {
+    Sources s;
+    const std::string empty = s.dir.copy(testsupport::dataPath("csv/samo-zaglavlje.csv").string());
+    const std::string result = s.dir.file("GFI-2023.xls");
+    // The RDG export where the Dodatni export belongs: its marks 126 to 231 stand nowhere on Dodatni.
+    const Lines args =
+        withMode("popuni", {"-default", s.blank, "-rs", s.rs, "-bil", empty, "-rdg", s.rdg, "-dodatni", s.rdg, "-o", result});
+    const ModeRun run = modetest::runMode(s.dir.path(), args);
+    const Lines named = {
+        "GREŠKA Nijedna AOP oznaka iz " + empty + " nije na listu Bilanca: provjerite je li odabrana prava datoteka",
+        "GREŠKA Nijedna AOP oznaka iz " + s.rdg + " nije na listu Dodatni: provjerite je li odabrana prava datoteka"};
+    Lines errors;
+    std::copy_if(run.lines.begin(), run.lines.end(), std::back_inserter(errors),
+                 [](const std::string& line) { return line.rfind("GREŠKA", 0) == 0; });
+    EXPECT_EQ(errors, (Lines{named[0], named[1], kIncomplete}));
+    EXPECT_EQ(run.lines.back(), kIncomplete);
+    EXPECT_EQ(run.lines[3], named[0]) << "right after the export's count line";
+    const Cells cells = modetest::readXls(result, {"RDG!J8", "RefStr!C27"});
+    expectAmount(cells, "RDG!J8", exportAmounts(s.rdg).at(126).current);
+    EXPECT_EQ(cells.at("RefStr!C27"), "01234567890") << "the rest of the form is filled and delivered";
 }
 
 TEST(PopuniCijeliGFI, DescriptorErrorsAreReportedAndTheRunGoesOn) {
@@ -361,7 +386,7 @@ TEST(PopuniCijeliGFI, DescriptorErrorsAreReportedAndTheRunGoesOn) {
                      "GREŠKA Pretvorba datuma/brojeva. Datum/Broj 1", "GREŠKA Pretvorba datuma/brojeva. Datum/Broj 4",
                      "GREŠKA Nije moguce citanje i pisanje datoteka", "Bilanca exception",
                      "Nije zadana vrijednost zastavice -bil", "RDG exception", "Nije zadana vrijednost zastavice -rdg",
-                     "Dodatno exception", "Nije zadana vrijednost zastavice -dodatni", "SUCCESS"}));
+                     "Dodatno exception", "Nije zadana vrijednost zastavice -dodatni", kIncomplete}));
     const Cells cells =
         modetest::readXls(result, {"RefStr!F12", "RefStr!C4", "RefStr!F4", "RefStr!N6", "RefStr!C7", "RefStr!C27",
                                    "RefStr!C29", "RefStr!C31", "RefStr!F31", "RefStr!C33", "RefStr!A75"});
@@ -506,7 +531,7 @@ TEST(PopuniCijeliGFIUzPrethodno, WritesOnlyTheCurrentYearIntoTheCarriedForm) {
     const ModeRun run = modetest::runMode(s.dir.path(), args);
     EXPECT_EQ(run.lines, (Lines{shownArgs(args), s.bil, "Bilanca | Procitano 107 zapisa", s.rdg,
                                 "RDG | Procitano 73 zapisa", s.dop, "Dodatni | Procitano 79 zapisa", "SUCCESS"}))
-        << "no reference data is read and the Bilanca walk stops at row 133";
+        << "no reference data is read";
 
     std::map<std::string, std::map<int, Amounts>> exports = {
         {"Bilanca", exportAmounts(s.bil)}, {"RDG", exportAmounts(s.rdg)}, {"Dodatni", exportAmounts(s.dop)}};
@@ -518,16 +543,16 @@ TEST(PopuniCijeliGFIUzPrethodno, WritesOnlyTheCurrentYearIntoTheCarriedForm) {
         const std::string current = ref(r.sheet, r.row, kCurrent);
         EXPECT_EQ(cells.at(previous), old.at(previous)) << previous << " is never touched";
         const double amount = exports.at(r.sheet).at(*r.aop).current;
-        if (amount == 0 || (r.sheet == "Bilanca" && r.row > 133)) {
+        if (amount == 0) {
             EXPECT_EQ(cells.at(current), old.at(current)) << current << " keeps what the input had";
             if (!old.at(current).empty()) ++kept;
         } else {
             expectAmount(cells, current, amount);
         }
     }
-    EXPECT_GT(kept, 10) << "zero amounts and rows 134 and 135 over cells the input had filled";
-    EXPECT_EQ(cells.at("Bilanca!J134"), "9894881.99");
-    EXPECT_EQ(cells.at("Bilanca!J135"), "744639.82");
+    EXPECT_GT(kept, 5) << "zero amounts over cells the input had filled";
+    expectAmount(cells, "Bilanca!J134", exports.at("Bilanca").at(126).current);
+    expectAmount(cells, "Bilanca!J135", exports.at("Bilanca").at(127).current);
     expectSumsHold(inputXlsx, result);
     EXPECT_EQ(modetest::readXls(result, header), oldHeader) << "the RefStr sheet stays as it was";
     EXPECT_EQ(testsupport::readFile(input), before);
@@ -569,9 +594,10 @@ TEST(PopuniCijeliGFIUzPrethodno, AFormWithoutRefStrIsFilledAndReplacedWithoutOut
     EXPECT_EQ(run.lines,
               concat({{shownArgs(args), s.bil},
                       kOddBilancaLines,
-                      missingOddBilancaRows(133),
+                      missingOddBilancaRows(135),
                       {s.rdg, "RDG | Procitano 73 zapisa", s.dop, "Dodatni | Procitano 79 zapisa",
-                       "GREŠKA Nije odabrana izlazna putanja", "Nije zadana vrijednost zastavice -o", "SUCCESS"}}));
+                       "GREŠKA Nije odabrana izlazna putanja", "Nije zadana vrijednost zastavice -o", kIncomplete}}))
+        << "rejected export lines leave the form incomplete";
 
     const Cells cells = modetest::readXls(
         input, {"Bilanca!I9", "Bilanca!J9", "Bilanca!I12", "Bilanca!J12", "Bilanca!J13", "Bilanca!J14", "Bilanca!I134",
@@ -583,8 +609,8 @@ TEST(PopuniCijeliGFIUzPrethodno, AFormWithoutRefStrIsFilledAndReplacedWithoutOut
     EXPECT_EQ(cells.at("Bilanca!J13"), "2013.0") << "an amount of 0 keeps the earlier fill";
     EXPECT_EQ(cells.at("Bilanca!J14"), "2014.0");
     EXPECT_EQ(cells.at("Bilanca!I134"), "1134.0");
-    EXPECT_EQ(cells.at("Bilanca!J134"), "2134.0") << "row 134 is never written";
-    EXPECT_EQ(cells.at("Bilanca!J135"), "2135.0");
+    EXPECT_EQ(cells.at("Bilanca!J134"), "6.0") << "the walk reaches the sheet's last lines";
+    EXPECT_EQ(cells.at("Bilanca!J135"), "2135.0") << "no record for AOP 127";
     EXPECT_EQ(cells.at("RDG!I8"), "1008.0");
     expectAmount(cells, "RDG!J8", exportAmounts(s.rdg).at(126).current);
     expectAmount(cells, "Dodatni!J9", exportAmounts(s.dop).at(232).current);

@@ -22,14 +22,15 @@ struct Walk {
     int last;  // the last row the conversion visits
     int aopColumn;
 };
-const Walk kWalks[] = {{"Bilanca", 9, 131, 7}, {"RDG", 8, 111, 7}, {"Dodatni", 9, 86, 8}};
+const Walk kWalks[] = {{"Bilanca", 9, 135, 7}, {"RDG", 8, 113, 7}, {"Dodatni", 9, 88, 8}};
 
 std::string ref(const char* sheet, int row, int column) {
     return std::string(sheet) + "!" + xlsx::CellRef{row, column}.toA1();
 }
 
-// Every converted amount of the result against last year's current-year amount.
-void expectConverted(const std::string& oldXlsx, const std::string& resultXls) {
+// Every non-sum line of the result against last year's current-year amount:
+// converted from kuna, or as it was when last year's form was in euro.
+void expectConverted(const std::string& oldXlsx, const std::string& resultXls, bool fromKuna = true) {
     xlsx::Workbook old = xlsx::Workbook::open(oldXlsx);
     std::vector<std::string> cells;
     for (const Walk& w : kWalks) {
@@ -54,11 +55,12 @@ void expectConverted(const std::string& oldXlsx, const std::string& resultXls) {
                 continue;
             }
             ASSERT_FALSE(previous.empty()) << ref(w.sheet, row, 9);
-            EXPECT_EQ(std::stod(previous), vetrano::pretvoriUEure(before.asReal())) << ref(w.sheet, row, 9);
+            const double expected = fromKuna ? vetrano::pretvoriUEure(before.asReal()) : before.asReal();
+            EXPECT_EQ(std::stod(previous), expected) << ref(w.sheet, row, 9);
             ++amounts;
         }
     }
-    EXPECT_GT(amounts, 200);
+    EXPECT_GT(amounts, 240);
 }
 
 // Every sum line of the result holds the sum of the rows its formula names.
@@ -67,7 +69,7 @@ void expectTotals(const std::string& blankXlsx, const std::string& resultXls) {
     std::vector<std::string> cells;
     std::vector<std::pair<std::string, std::vector<std::string>>> sums;
     for (const Walk& w : kWalks) {
-        for (int row = w.first; row <= w.last + 2; ++row) {
+        for (int row = w.first; row <= w.last; ++row) {
             const CellValue f = blank.sheet(w.sheet).cell(row, 9);
             if (f.kind() != CellValue::Kind::Formula) continue;
             const std::string text = f.formulaText();  // SUM(I12:I17)
@@ -91,6 +93,18 @@ void expectTotals(const std::string& blankXlsx, const std::string& resultXls) {
     }
 }
 
+// Last year's example form as filed for another report year; its amounts are
+// those of the 2022 form.
+std::string gfiFormOf(int year) {
+    return modetest::formVariant("GFI-" + std::to_string(year), "GFI-2022-prethodna.xlsx", [year](xlsx::Workbook& book) {
+        book.sheet("RefStr").set("F12", CellValue::integer(year));
+        book.sheet("RefStr").set("C4", CellValue::date(xlsx::DateTime{year, 1, 1}));
+        book.sheet("RefStr").set("F4", CellValue::date(xlsx::DateTime{year, 12, 31}));
+    });
+}
+
+const std::string kEuro2023 = "Obrazac za 2023. godinu je u eurima: iznosi se prenose bez preračuna";
+
 struct Forms {
     TempDir dir;
     std::string old = dir.copy(testsupport::examplePath("gfi/GFI-2022-prethodna.xls").string());
@@ -109,8 +123,10 @@ TEST(PretvorbaGFI, CarriesLastYearIntoTheBlankFormInEuro) {
     EXPECT_EQ(run.withoutRowNotes(), std::vector<std::string>{"SUCCESS"});
     EXPECT_EQ(run.lines.front(), "currently on AOP 1, red 9 column 7");
     EXPECT_TRUE(run.has("aop 2 formula"));
-    EXPECT_TRUE(run.has("currently on AOP 309, red 86 column 8"));
-    EXPECT_FALSE(run.has("currently on AOP 124, red 132 column 7")) << "the walk stops two rows before the last";
+    for (const char* last : {"currently on AOP 127, red 135 column 7", "currently on AOP 231, red 113 column 7",
+                             "currently on AOP 311, red 88 column 8"}) {
+        EXPECT_TRUE(run.has(last)) << "every walk reaches the last line of its sheet";
+    }
     expectConverted(f.oldXlsx, result);
     expectTotals(f.blankXlsx, result);
 
@@ -189,19 +205,74 @@ TEST(PretvorbaGFI, MissingFormsEndTheRunWithTheirLines) {
 
 TEST(PretvorbaGFI, ALeapDayPeriodFailsAndWritesNothing) {
     Forms f;
-    {
-        xlsx::Workbook book = xlsx::Workbook::open(f.dir.copy("forms/GFI-2022-prethodna.xlsx", "leap.xlsx"));
+    const std::string leapXls = f.dir.copy(modetest::formVariant("GFI-leap", "GFI-2022-prethodna.xlsx", [](xlsx::Workbook& book) {
         book.sheet("RefStr").set("F4", CellValue::date(xlsx::DateTime{2024, 2, 29}));
-        book.save(f.dir.file("leap.xlsx"));
-    }
-    const std::string leapXls = testsupport::convertWithLibreOffice(f.dir.file("leap.xlsx"), "xls", f.dir.path() / "leap");
-    ASSERT_FALSE(leapXls.empty());
+    }));
     const ModeRun run = modetest::runMode(f.dir.path(), {"-mode", "pretvoriGFI", "-in", leapXls, "-default", f.blank, "-o",
                                                      f.dir.file("out.xls")});
     EXPECT_FALSE(run.succeeded());
     EXPECT_TRUE(run.has("GREŠKA Nije moguce Citanje i zapisivanje datoteke"));
     EXPECT_FALSE(fs::exists(f.dir.file("out.xls")));
-    EXPECT_TRUE(modetest::leftoverWorkingFiles(f.dir.path()) == std::vector<std::string>{"leap.xlsx"});
+    EXPECT_TRUE(modetest::leftoverWorkingFiles(f.dir.path()).empty());
+}
+
+TEST(PretvorbaGFI, AFormAlreadyInEuroIsCarriedUnchanged) {
+    Forms f;
+    const std::string old = f.dir.copy(gfiFormOf(2023), "GFI-2023.xls");
+    const std::string result = f.dir.file("GFI-2024.xls");
+    const ModeRun run = modetest::runMode(f.dir.path(), {"-mode", "pretvoriGFI", "-in", old, "-default", f.blank, "-o", result});
+    EXPECT_EQ(run.withoutRowNotes(), (std::vector<std::string>{kEuro2023, "SUCCESS"}));
+    EXPECT_EQ(run.lines.front(), kEuro2023) << "told once, before the rows";
+    expectConverted(f.oldXlsx, result, false);
+    expectTotals(f.blankXlsx, result);
+    EXPECT_EQ(modetest::readXls(result, {"RefStr!F12"}).at("RefStr!F12"), "2024.0");
+
+    const std::string noYear = f.dir.copy(
+        modetest::formVariant("GFI-bez-godine", "GFI-2022-prethodna.xlsx",
+                              [](xlsx::Workbook& book) {
+                                  book.sheet("RefStr").set("F12", CellValue());
+                                  book.sheet("RefStr").set("F4", CellValue::text("31.12.2022."));
+                              }),
+        "bez-godine.xls");
+    const ModeRun unknown = modetest::runMode(f.dir.path(), {"-mode", "pretvoriGFI", "-in", noYear, "-default", f.blank});
+    EXPECT_EQ(unknown.lines.front(), "Godina obrasca nije prepoznata: iznosi se preračunavaju iz kuna u eure");
+    EXPECT_TRUE(unknown.has("aop 2 formula")) << "the amounts are converted as before";
+    EXPECT_TRUE(unknown.has("GREŠKA Nije moguce Citanje i zapisivanje datoteke")) << "the header cannot move on";
+    EXPECT_TRUE(modetest::leftoverWorkingFiles(f.dir.path()).empty());
+}
+
+TEST(PretvorbaGFI, FormsWhoseRowsDifferAreRefusedBeforeAnyAmountIsWritten) {
+    Forms f;
+    const std::string older = f.dir.copy(testsupport::examplePath("gfi-stari/GFI-stari-2022.xls").string());
+    const std::string before = testsupport::readFile(older);
+    const std::string result = f.dir.file("GFI-2023.xls");
+    const ModeRun run =
+        modetest::runMode(f.dir.path(), {"-mode", "pretvoriGFI", "-in", older, "-default", f.blank, "-o", result});
+    EXPECT_EQ(run.lines, std::vector<std::string>{"GREŠKA Obrasci nemaju isti raspored redaka: list Bilanca, red 134: "
+                                                  "AOP  u starom, AOP 126 u novom obrascu"});
+    EXPECT_FALSE(fs::exists(result));
+    EXPECT_EQ(testsupport::readFile(older), before);
+    EXPECT_TRUE(modetest::leftoverWorkingFiles(f.dir.path()).empty());
+}
+
+TEST(PretvorbaGFIMultiple, EachFormIsCarriedInItsOwnCurrencyAndARefusedFormIsNamedAtTheEnd) {
+    Forms f;
+    fs::create_directories(f.dir.path() / "stari");
+    fs::create_directories(f.dir.path() / "novi");
+    const std::string euro = f.dir.copy(gfiFormOf(2023), "stari/euro.xls");
+    const std::string older = f.dir.copy(testsupport::examplePath("gfi-stari/GFI-stari-2022.xls").string(), "stari/stari.xls");
+    const std::string kuna = f.dir.copy(f.old, "stari/kuna.xls");
+    const ModeRun run = modetest::runMode(f.dir.path(), {"-mode", "pretvoriGFIMultiple", "-in", euro + "," + older + "," + kuna,
+                                                     "-default", f.blank, "-o", f.dir.file("novi")});
+    EXPECT_EQ(run.withoutRowNotes(),
+              (std::vector<std::string>{kEuro2023,
+                                        "GREŠKA Obrasci nemaju isti raspored redaka: list Bilanca, red 134: AOP  u "
+                                        "starom, AOP 126 u novom obrascu",
+                                        "Konvertirano 2 od 3 obrazaca", "GREŠKA Nisu konvertirani: " + older}));
+    expectConverted(f.oldXlsx, f.dir.file("novi/euro.xls"), false);
+    expectConverted(f.oldXlsx, f.dir.file("novi/kuna.xls"));
+    EXPECT_FALSE(fs::exists(f.dir.file("novi/stari.xls")));
+    EXPECT_TRUE(modetest::leftoverWorkingFiles(f.dir.path()).empty());
 }
 
 TEST(PretvorbaGFI, WithoutTheOfficeApplicationLibreOfficesCommandLineDoesTheWork) {
@@ -230,7 +301,9 @@ TEST(PretvorbaGFIMultiple, ConvertsEveryListedFormAndGoesOnPastAMissingOne) {
                                                                   "-default", f.blank, "-o", f.dir.file("novi")});
     EXPECT_EQ(run.withoutRowNotes(),
               (std::vector<std::string>{"GREŠKA Datoteka " + missing + " nije pronadena: " + missing,
-                                        "GREŠKA Nije pronadena datoteka: " + missing, "SUCCESS"}));
+                                        "GREŠKA Nije pronadena datoteka: " + missing, "Konvertirano 2 od 3 obrazaca",
+                                        "GREŠKA Nisu konvertirani: " + missing}))
+        << "no SUCCESS while a listed form is missing";
     ASSERT_EQ(mode.ishodi.size(), 3u) << "one outcome per listed form";
     EXPECT_EQ(mode.ishodi[0].ulaz, a);
     ASSERT_TRUE(mode.ishodi[0].uspio());
@@ -252,17 +325,22 @@ TEST(PretvorbaGFIMultiple, WithoutAFolderEveryInputIsReplacedAndEmptyPiecesAreMi
     Forms f;
     const std::string a = f.dir.copy(f.old, "a.xls");
     const ModeRun run = modetest::runMode(f.dir.path(), {"-mode", "pretvoriGFIMultiple", "-in", a + ",", "-default", f.blank});
-    EXPECT_EQ(run.withoutRowNotes(), (std::vector<std::string>{"GREŠKA Datoteka  nije pronadena: ",
-                                                               "GREŠKA Nije pronadena datoteka: ", "SUCCESS"}));
+    EXPECT_EQ(run.withoutRowNotes(),
+              (std::vector<std::string>{"GREŠKA Datoteka  nije pronadena: ", "GREŠKA Nije pronadena datoteka: ",
+                                        "Konvertirano 1 od 2 obrazaca", "GREŠKA Nisu konvertirani: "}));
     EXPECT_EQ(modetest::readXls(a, {"RefStr!F12"}).at("RefStr!F12"), "2023.0");
 }
 
-TEST(PretvorbaGFIMultiple, EveryFormFailingStillEndsWithSuccessAndABadStartDoesNot) {
+TEST(PretvorbaGFIMultiple, NeitherEveryFormFailingNorABadStartEndsWithSuccess) {
     Forms f;
     const ModeRun allMissing = modetest::runMode(
         f.dir.path(), {"-mode", "pretvoriGFIMultiple", "-in", "x.xls, y.xls", "-default", f.blank, "-o", f.dir.file("o")});
-    EXPECT_EQ(allMissing.lines.back(), "SUCCESS");
-    EXPECT_TRUE(allMissing.has("GREŠKA Nije pronadena datoteka:  y.xls")) << "a blank after a comma stays in the path";
+    EXPECT_EQ(allMissing.lines,
+              (std::vector<std::string>{"GREŠKA Datoteka x.xls nije pronadena: x.xls", "GREŠKA Nije pronadena datoteka: x.xls",
+                                        "GREŠKA Datoteka  y.xls nije pronadena:  y.xls",
+                                        "GREŠKA Nije pronadena datoteka:  y.xls", "Konvertirano 0 od 2 obrazaca",
+                                        "GREŠKA Nisu konvertirani: x.xls,  y.xls"}))
+        << "a blank after a comma stays in the path";
 
     const ModeRun noTemplate = modetest::runMode(f.dir.path(), {"-mode", "pretvoriGFIMultiple", "-in", f.old, "-default", "nema.xls"});
     EXPECT_EQ(noTemplate.lines, (std::vector<std::string>{"GREŠKA Datoteka OBRAZAC nije pronadena: nema.xls", "",
@@ -280,7 +358,8 @@ TEST(PretvorbaGFIMultiple, WithoutTheOfficeApplicationTheWholeListGoesThroughThe
     const auto lines = run.withoutRowNotes();
     EXPECT_EQ(lines.front(), "GREŠKA Ne mogu pokrenuti Excel");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "GREŠKA Ne mogu pokrenuti Excel"), 1);
-    EXPECT_EQ(lines.back(), "SUCCESS");
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+              (std::vector<std::string>{"Konvertirano 1 od 1 obrazaca", "SUCCESS"}));
     expectConverted(f.oldXlsx, f.dir.file("novi/a.xls"));
 }
 

@@ -147,6 +147,23 @@ std::vector<std::string> leftoverWorkingFiles(const fs::path& workdir) {
     return left;
 }
 
+const std::string& formVariant(const std::string& name, const std::string& fixture,
+                               const std::function<void(xlsx::Workbook&)>& change) {
+    static testsupport::TempDir dir;
+    static std::map<std::string, std::string> made;
+    const auto found = made.find(name);
+    if (found != made.end()) return found->second;
+    const std::string xlsx = dir.copy("forms/" + fixture, name + ".xlsx");
+    {
+        xlsx::Workbook book = xlsx::Workbook::open(xlsx);
+        change(book);
+        book.save(xlsx);
+    }
+    const std::string xls = testsupport::convertWithLibreOffice(xlsx, "xls", dir.path() / "xls");
+    if (xls.empty()) throw std::runtime_error("LibreOffice wrote no .xls of " + xlsx);
+    return made.emplace(name, xls).first->second;
+}
+
 std::map<std::string, std::string> readXls(const std::string& xls, const std::vector<std::string>& cells) {
     return testsupport::readXlsCells(xls, cells);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "office/LibreOfficeRunner.h"
 #include "office/OfficeApplication.h"
 #include "xlsx/CellValue.h"
+#include "xlsx/Workbook.h"
 
 namespace modetest {
 
@@ -55,6 +57,12 @@ vetrano::office::OfficeApplication& absentOffice();
 
 // Files in `workdir` whose names the modes use for their working copies.
 std::vector<std::string> leftoverWorkingFiles(const std::filesystem::path& workdir);
+
+// A form of tests/data/forms with some cells changed, written as an .xls by
+// LibreOffice as an office would write it. Made once per name for the binary;
+// copy it before a mode may change it.
+const std::string& formVariant(const std::string& name, const std::string& fixture,
+                               const std::function<void(xlsx::Workbook&)>& change);
 
 // Cells of an .xls as an independent reader sees them, keyed "Sheet!A1".
 std::map<std::string, std::string> readXls(const std::string& xls, const std::vector<std::string>& cells);

@@ -72,8 +72,9 @@ std::vector<std::string> filesIn(const fs::path& dir) {
 
 // Every line of both walks of the result against last year's current-year
 // amount: converted to euro, except the sum lines (checked by expectTotals) and,
-// in the single mode, PRRAS 160 to 163, which are carried as they were.
-void expectConverted(const std::string& resultXls, bool prras160To163Converted) {
+// in the single mode, PRRAS 160 to 163, which are carried as they were. A form
+// already in euro has every line carried as it was.
+void expectConverted(const std::string& resultXls, bool prras160To163Converted, bool fromKuna = true) {
     xlsx::Workbook old = xlsx::Workbook::open(kOldXlsx);
     xlsx::Workbook blank = xlsx::Workbook::open(kBlankXlsx);
     std::vector<std::string> cells;
@@ -98,12 +99,16 @@ void expectConverted(const std::string& resultXls, bool prras160To163Converted) 
                 continue;
             }
             ASSERT_FALSE(result.at(previous).empty()) << previous << ", AOP " << aop;
-            const bool unconverted =
-                w.sheet == std::string("PRRAS") && !prras160To163Converted && kPrrasMarksCarriedUnconverted.count(aop);
+            const bool unconverted = !fromKuna || (w.sheet == std::string("PRRAS") && !prras160To163Converted &&
+                                                    kPrrasMarksCarriedUnconverted.count(aop));
             const double expected = unconverted ? before.asReal() : vetrano::pretvoriUEure(before.asReal());
             EXPECT_EQ(std::stod(result.at(previous)), expected) << previous << ", AOP " << aop;
             ++(unconverted ? carried : converted);
         }
+    }
+    if (!fromKuna) {
+        EXPECT_GT(carried, 250);
+        return;
     }
     EXPECT_GT(converted, 250);
     EXPECT_EQ(carried, prras160To163Converted ? 0 : 4);
@@ -194,19 +199,15 @@ struct Forms {
 // Last year's form with a period from 1 March 2023 to 29 February 2024, made
 // once for the binary.
 const std::string& leapDayForm() {
-    static TempDir dir;
-    static const std::string xls = [] {
-        const std::string xlsx = dir.copy("forms/NP-2022-prethodna.xlsx", "NP-prijestupna.xlsx");
-        {
-            xlsx::Workbook book = xlsx::Workbook::open(xlsx);
-            book.sheet("RefStr").set("E5", CellValue::date(xlsx::DateTime{2023, 3, 1}));
-            book.sheet("RefStr").set("G5", CellValue::date(xlsx::DateTime{2024, 2, 29}));
-            book.save(xlsx);
-        }
-        return testsupport::convertWithLibreOffice(xlsx, "xls", dir.path() / "xls");
-    }();
-    return xls;
+    return modetest::formVariant("NP-prijestupna", "NP-2022-prethodna.xlsx", [](xlsx::Workbook& book) {
+        book.sheet("RefStr").set("E5", CellValue::date(xlsx::DateTime{2023, 3, 1}));
+        book.sheet("RefStr").set("G5", CellValue::date(xlsx::DateTime{2024, 2, 29}));
+    });
 }
+// Its report year ends in 2024, so its amounts are taken to be in euro.
+const std::string kLeapFormInEuro = "Obrazac za 2024. godinu je u eurima: iznosi se prenose bez preračuna";
+const std::string kLeapDay =
+    "GREŠKA Zaglavlje obrasca se ne može prenijeti u novu godinu: datum 29.02.2024 ne postoji godinu kasnije";
 
 // The real file system, except that the named files cannot be removed, as on
 // Windows while another program holds them open.
@@ -355,8 +356,7 @@ TEST(PretvorbaNP, ALeapDayPeriodFailsAndWritesNothing) {
     const ModeRun run = modetest::runMode(
         f.dir.path(), {"-mode", "pretvoriNP", "-in", input, "-default", f.blank, "-razdoblje", "2024-12"});
 
-    EXPECT_EQ(run.lines, (Lines{"GREŠKA Nije moguce citanje i zapisivanje datoteke",
-                                "GREŠKA Zaglavlje obrasca se ne može prenijeti u novu godinu: datum 29.02.2024 ne postoji godinu kasnije"}));
+    EXPECT_EQ(run.lines, (Lines{kLeapFormInEuro, "GREŠKA Nije moguce citanje i zapisivanje datoteke", kLeapDay}));
     EXPECT_EQ(testsupport::readFile(input), before);
     EXPECT_EQ(filesIn(f.dir.path()), (Lines{"NP-2022-prethodna.xls", "NP-2022.xls", "NP-2023-prazan.xls"}));
 }
@@ -421,7 +421,7 @@ TEST(PretvorbaNP, AWorkingFileThatCannotBeRemovedFailsItsFormAndTheOthersStillGo
         {{"-mode", "pretvoriNPMultiple", "-in", f.old, "-o", f.dir.file("novi")},
          f.dir.file("novi/NP-2022-prethodna.xls"),
          {failed, held, "GREŠKA Drugi procesi koriste datoteke, pokušajte ugasiti Excel u Task Manager-u", held,
-          "SUCCESS"}},
+          "Konvertirano 1 od 1 obrazaca", "SUCCESS"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[1]);
@@ -502,10 +502,14 @@ TEST(PretvorbaNP, AResultTheFallbackWroteWhenTheInstanceFailedOnTheOutputIsDeliv
     const struct {
         Lines args;
         std::string result;
+        Lines lines;
     } cases[] = {
-        {{"-mode", "pretvoriNP", "-in", f.old, "-o", f.dir.file("novi/jedan.xls")}, f.dir.file("novi/jedan.xls")},
+        {{"-mode", "pretvoriNP", "-in", f.old, "-o", f.dir.file("novi/jedan.xls")},
+         f.dir.file("novi/jedan.xls"),
+         {excelLine, "SUCCESS"}},
         {{"-mode", "pretvoriNPMultiple", "-in", f.old, "-o", f.dir.file("novi")},
-         f.dir.file("novi/NP-2022-prethodna.xls")},
+         f.dir.file("novi/NP-2022-prethodna.xls"),
+         {excelLine, "Konvertirano 1 od 1 obrazaca", "SUCCESS"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[1]);
@@ -514,13 +518,56 @@ TEST(PretvorbaNP, AResultTheFallbackWroteWhenTheInstanceFailedOnTheOutputIsDeliv
         Lines args = c.args;
         args.insert(args.end(), {"-default", f.blank, "-razdoblje", "2023-12"});
         const ModeRun run = modetest::runMode(f.dir.path(), args, env);
-        EXPECT_EQ(run.lines, (Lines{excelLine, "SUCCESS"}));
+        EXPECT_EQ(run.lines, c.lines);
         ASSERT_TRUE(fs::exists(c.result));
         expectConverted(c.result, c.args[1] == "pretvoriNPMultiple");
         f.expectInputsUnchanged();
         EXPECT_TRUE(modetest::leftoverWorkingFiles(f.dir.path()).empty())
             << ::testing::PrintToString(modetest::leftoverWorkingFiles(f.dir.path()));
     }
+}
+
+TEST(PretvorbaNP, AFormAlreadyInEuroIsCarriedUnchanged) {
+    Forms f;
+    const std::string old =
+        f.dir.copy(modetest::formVariant("NP-2023", "NP-2022-prethodna.xlsx",
+                                         [](xlsx::Workbook& book) {
+                                             book.sheet("RefStr").set("E5", CellValue::date(xlsx::DateTime{2023, 1, 1}));
+                                             book.sheet("RefStr").set("G5", CellValue::date(xlsx::DateTime{2023, 12, 31}));
+                                         }),
+                   "NP-2023.xls");
+    const std::string result = f.dir.file("NP-2024.xls");
+    const ModeRun run = modetest::runMode(
+        f.dir.path(), {"-mode", "pretvoriNP", "-razdoblje", "2024-12", "-in", old, "-default", f.blank, "-o", result});
+    EXPECT_EQ(run.lines, (Lines{"Obrazac za 2023. godinu je u eurima: iznosi se prenose bez preračuna", "SUCCESS"}));
+    expectConverted(result, false, false);
+    expectTotals(result);
+    EXPECT_EQ(modetest::readXls(result, {"RefStr!G5"}).at("RefStr!G5"), "45657.0") << "31 December 2024";
+}
+
+TEST(PretvorbaNPMultiple, AFormWhoseRowsDifferIsRefusedAndTheListGoesOn) {
+    Forms f;
+    fs::create_directories(f.dir.path() / "novi");
+    const std::string other = f.dir.copy(
+        modetest::formVariant("NP-drugi-raspored", "NP-2022-prethodna.xlsx",
+                              [](xlsx::Workbook& book) { book.sheet("PRRAS").set("I100", CellValue::integer(999)); }),
+        "drugi.xls");
+    const std::string otherBytes = testsupport::readFile(other);
+    const std::string refused =
+        "GREŠKA Obrasci nemaju isti raspored redaka: list PRRAS, red 100: AOP 999 u starom, AOP 82 u novom obrascu";
+
+    const ModeRun single = modetest::runMode(
+        f.dir.path(), {"-mode", "pretvoriNP", "-in", other, "-default", f.blank, "-razdoblje", "2023-12"});
+    EXPECT_EQ(single.lines, Lines{refused});
+    EXPECT_EQ(testsupport::readFile(other), otherBytes) << "nothing takes the input's place";
+    EXPECT_FALSE(anyWorkingFileIn(f.dir.path()));
+
+    const ModeRun list = modetest::runMode(f.dir.path(), {"-mode", "pretvoriNPMultiple", "-in", other + "," + f.old,
+                                                         "-default", f.blank, "-o", f.dir.file("novi"),
+                                                         "-razdoblje", "2023-12"});
+    EXPECT_EQ(list.lines, (Lines{refused, "Konvertirano 1 od 2 obrazaca", "GREŠKA Nisu konvertirani: " + other}));
+    EXPECT_EQ(filesIn(f.dir.path() / "novi"), Lines{"NP-2022-prethodna.xls"});
+    EXPECT_FALSE(anyWorkingFileIn(f.dir.path()));
 }
 
 TEST(PretvorbaNPMultiple, ConvertsAListOfThreeIntoTheFolderPastTheMissingMiddleOne) {
@@ -540,7 +587,9 @@ TEST(PretvorbaNPMultiple, ConvertsAListOfThreeIntoTheFolderPastTheMissingMiddleO
     EXPECT_EQ(run.lines,
               (Lines{"GREŠKA Nema Excel aplikacije Datoteka " + missing + " ne postoji",
                      "GREŠKA Nije moguce citanje i zapisivanje datoteke",
-                     "GREŠKA Datoteka b.xlsx se ne može pročitati ni zapisati", "SUCCESS"}));
+                     "GREŠKA Datoteka b.xlsx se ne može pročitati ni zapisati", "Konvertirano 2 od 3 obrazaca",
+                     "GREŠKA Nisu konvertirani: " + missing}))
+        << "no SUCCESS while a listed form is missing";
     EXPECT_EQ(filesIn(f.dir.path() / "novi"), (Lines{"a.xls", "c.xls"}));
     for (const std::string& result : {f.dir.file("novi/a.xls"), f.dir.file("novi/c.xls")}) {
         SCOPED_TRACE(result);
@@ -565,8 +614,8 @@ TEST(PretvorbaNPMultiple, WithoutFolderOrPeriodEachInputIsReplacedWithJ15EmptyAn
         f.dir.path(), {"-mode", "pretvoriNPMultiple", "-in", f.old + "," + leap + "," + other, "-default", f.blank});
 
     const std::string noPeriod = "GREŠKA Nije odabrano razdoblje";
-    EXPECT_EQ(run.lines, (Lines{noPeriod, "GREŠKA Nije moguce citanje i zapisivanje datoteke",
-                                "GREŠKA Zaglavlje obrasca se ne može prenijeti u novu godinu: datum 29.02.2024 ne postoji godinu kasnije", noPeriod, "SUCCESS"}));
+    EXPECT_EQ(run.lines, (Lines{noPeriod, kLeapFormInEuro, "GREŠKA Nije moguce citanje i zapisivanje datoteke",
+                                kLeapDay, noPeriod, "Konvertirano 2 od 3 obrazaca", "GREŠKA Nisu konvertirani: " + leap}));
     for (const std::string& result : {f.old, other}) {
         SCOPED_TRACE(result);
         expectConverted(result, true);
@@ -632,7 +681,7 @@ TEST(PretvorbaNPMultiple, ABadStartEndsTheRunWithoutSuccessAfterTheStaleWorkingF
     EXPECT_TRUE(fs::is_empty(f.dir.path() / "novi"));
 }
 
-TEST(PretvorbaNPMultiple, OneOfficeInstanceServesTheWholeListAndMustQuitForSuccess) {
+TEST(PretvorbaNPMultiple, OneOfficeInstanceServesTheWholeListAndAFailedQuitIsTheLastLine) {
     TempDir dir;
     const std::string blank = dir.file("prazan.xls");
     Lines inputs;
@@ -659,10 +708,11 @@ TEST(PretvorbaNPMultiple, OneOfficeInstanceServesTheWholeListAndMustQuitForSucce
         // The fake's copies are no workbooks, so every form fails after its working copies.
         EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), "GREŠKA Nije moguce citanje i zapisivanje datoteke"),
                   3);
-        EXPECT_EQ(run.lines.back(),
-                  quitFails ? "GREŠKA Ne mogu pokrenuti Excel: Uredska aplikacija ne odgovara kako treba"
-                            : std::string("SUCCESS"));
-        EXPECT_EQ(run.succeeded(), !quitFails);
+        Lines end = {"Konvertirano 0 od 3 obrazaca",
+                     "GREŠKA Nisu konvertirani: " + inputs[0] + ", " + inputs[1] + ", " + inputs[2]};
+        if (quitFails) end.push_back("GREŠKA Ne mogu pokrenuti Excel: Uredska aplikacija ne odgovara kako treba");
+        EXPECT_EQ(Lines(run.lines.end() - static_cast<long>(end.size()), run.lines.end()), end);
+        EXPECT_FALSE(run.succeeded());
         EXPECT_TRUE(libreOffice.runs.empty());
 
         Lines opened;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "cli/Output.h"
+#include "records/SheetZaPopunjavanje.h"
+#include "xlsx/Workbook.h"
+
+namespace vetrano {
+
+// Last year's form and the new one name different AOP lines on some row, so a
+// row-for-row carry would put amounts on the wrong lines. what() is the line
+// that tells the user where.
+class RasporedSeRazlikuje : public std::runtime_error {
+public:
+    explicit RasporedSeRazlikuje(const RazlikaRasporeda& razlika);
+    const RazlikaRasporeda& razlika() const { return razlika_; }
+
+private:
+    RazlikaRasporeda razlika_;
+};
+
+// Compares the AOP marks of every walked row of every amount sheet before
+// anything is written; throws RasporedSeRazlikuje at the first difference.
+void provjeriRaspored(const std::vector<SheetZaPopunjavanje>& listovi, xlsx::Workbook& stari, xlsx::Workbook& novi);
+
+// The currency of last year's amounts by the form's report year, told once
+// per form: euro from 2023 on, kuna before; a form without a readable year is
+// taken to hold kuna.
+ValutaObrasca valutaZaGodinu(const std::optional<std::int64_t>& godina, Output& out);
+
+}  // namespace vetrano
