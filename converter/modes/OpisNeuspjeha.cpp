@@ -2,6 +2,7 @@
 
 #include "modes/ModeSupport.h"
 #include "office/UserMessage.h"
+#include "prijenos/PrijenosIznosa.h"
 #include "prijenos/RefStrPrijenos.h"
 #include "records/RefStrOpis.h"
 #include "xlsx/Errors.h"
@@ -20,7 +21,9 @@ std::string mjesto(const xlsx::Location& where) {
 }  // namespace
 
 std::string opisNeuspjeha(const std::exception& failure) {
-    if (dynamic_cast<const ModeFailure*>(&failure)) return failure.what();
+    // Told in Croatian where they arise.
+    if (dynamic_cast<const ModeFailure*>(&failure) || dynamic_cast<const RasporedSeRazlikuje*>(&failure))
+        return failure.what();
     if (const auto office = office::describeForUser(failure)) return *office;
     if (const auto* e = dynamic_cast<const xlsx::Error*>(&failure)) {
         const xlsx::Location& where = e->where();

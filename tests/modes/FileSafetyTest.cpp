@@ -176,6 +176,8 @@ TEST(FileSafety, TheUsersFilesAreNeverReplacedByMistake) {
              EXPECT_TRUE(run.has("GREŠKA Rezultat " + f.file("novi/GFI.xls") +
                                  " je već spremljen u ovom pokretanju: preimenujte jednu od datoteka"))
                  << ::testing::PrintToString(run.withoutRowNotes());
+             EXPECT_TRUE(run.has("Konvertirano 1 od 2 obrazaca"));
+             EXPECT_FALSE(run.succeeded());
              EXPECT_EQ(namesIn(f.dir.path() / "novi"), Lines{"GFI.xls"});
              unchanged(f.file("b/GFI.xls"), gfiBytes);
          }},
