@@ -46,6 +46,9 @@ ModeRun runModeObject(const std::filesystem::path& workdir, vetrano::Mode& mode,
 // Runs the built program itself in `workdir`, as the front end starts it.
 ModeRun runProgram(const std::filesystem::path& workdir, const std::vector<std::string>& args);
 
+// The LibreOffice stand-in the tests of the binary share.
+vetrano::office::OfficeApplication& sharedOffice();
+
 // A LibreOffice stand-in that never starts: the office application is absent.
 vetrano::office::OfficeApplication& absentOffice();
 
