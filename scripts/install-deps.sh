@@ -28,6 +28,7 @@ packages=(
   dpkg-dev
   g++-mingw-w64-x86-64
   hyperfine
+  libssl-dev
 )
 
 missing=()

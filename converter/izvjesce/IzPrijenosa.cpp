@@ -1,0 +1,44 @@
+#include "izvjesce/IzPrijenosa.h"
+
+#include <cmath>
+
+namespace vetrano::izvjesce {
+
+namespace {
+
+std::optional<double> iznos(const xlsx::CellValue& v) {
+    const xlsx::CellValue& vrijednost = v.result();
+    return vrijednost.isNumber() ? std::optional(vrijednost.asReal()) : std::nullopt;
+}
+
+AopOznaka oznaka(const xlsx::CellValue& v) {
+    if (v.kind() == xlsx::CellValue::Kind::Integer) return v.asInteger();
+    if (v.kind() == xlsx::CellValue::Kind::Real && std::trunc(v.asReal()) == v.asReal() &&
+        std::fabs(v.asReal()) < 1e15) {
+        return static_cast<std::int64_t>(v.asReal());
+    }
+    return kPraznaOznaka;
+}
+
+}  // namespace
+
+ListIzvjesca listIzPrijenosa(const SheetZaPopunjavanje& list, const std::vector<PrenesenRedak>& redci,
+                             Preracun preracun) {
+    ListIzvjesca izvjesce{list.sheet_name, {}};
+    for (const PrenesenRedak& p : redci) {
+        if (p.aop.isEmpty()) continue;
+        RedakIzvjesca r;
+        r.red = p.row;
+        r.aop = oznaka(p.aop);
+        r.prosli_iznos = iznos(p.stara);
+        r.zbrojni = sadrziOznaku(list.formule_red, p.aop);
+        if (p.upisana && !r.zbrojni) {
+            r.preneseni_iznos = iznos(*p.upisana);
+            r.bez_preracuna = preracun == Preracun::UEure && sadrziOznaku(list.aop_ignore_EUR_conversion, p.aop);
+        }
+        izvjesce.redci.push_back(std::move(r));
+    }
+    return izvjesce;
+}
+
+}  // namespace vetrano::izvjesce

@@ -1,0 +1,50 @@
+#include "izvjesce/Sha256.h"
+
+#include <openssl/evp.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace vetrano::izvjesce {
+
+DatotekaNijeCitljiva::DatotekaNijeCitljiva(std::string putanja, const std::string& razlog)
+    : std::runtime_error(putanja + ": " + razlog), putanja_(std::move(putanja)) {}
+
+std::string sha256Datoteke(const std::string& putanja) {
+    const std::filesystem::path path(std::u8string(putanja.begin(), putanja.end()));
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw DatotekaNijeCitljiva(putanja, "is a folder, not a file");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw DatotekaNijeCitljiva(putanja, "cannot be opened for reading");
+
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
+        throw DatotekaNijeCitljiva(putanja, "the SHA-256 digest could not be started");
+    }
+    std::vector<char> buffer(1 << 16);
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const std::streamsize read = in.gcount();
+        if (read > 0 && EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(read)) != 1) {
+            throw DatotekaNijeCitljiva(putanja, "the SHA-256 digest failed");
+        }
+    }
+    if (in.bad()) throw DatotekaNijeCitljiva(putanja, "reading failed part-way");
+
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
+        throw DatotekaNijeCitljiva(putanja, "the SHA-256 digest failed");
+    }
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += kHex[digest[i] >> 4];
+        hex += kHex[digest[i] & 0x0F];
+    }
+    return hex;
+}
+
+}  // namespace vetrano::izvjesce

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "izvjesce/IzPrijenosa.h"
+
+using namespace vetrano::izvjesce;
+using vetrano::PrenesenRedak;
+using xlsx::CellValue;
+
+TEST(IzPrijenosa, TheWalksRowsBecomeLinesSumLinesAndUnconvertedLines) {
+    const vetrano::SheetZaPopunjavanje prras(
+        vetrano::RasporedListe{"PRRAS", 19, 24, 9, 1, {1, vetrano::kPraznaOznaka}, {160}});
+    const std::vector<PrenesenRedak> redci = {
+        {"PRRAS", 19, CellValue::integer(1), CellValue::formula("SUM(K20:K21)", CellValue::real(15069)), std::nullopt},
+        {"PRRAS", 20, CellValue::real(2), CellValue::real(7534.5), CellValue::real(1000)},
+        {"PRRAS", 21, CellValue::integer(3), CellValue::text("n/a"), std::nullopt},
+        {"PRRAS", 22, CellValue(), CellValue(), std::nullopt},
+        {"PRRAS", 23, CellValue::integer(160), CellValue::real(12.5), CellValue::real(12.5)},
+        {"PRRAS", 24, CellValue::text("x"), CellValue(), std::nullopt},
+    };
+
+    const ListIzvjesca list = listIzPrijenosa(prras, redci, Preracun::UEure);
+    EXPECT_EQ(list.naziv, "PRRAS");
+    ASSERT_EQ(list.redci.size(), 5u);  // row 22 has no mark
+
+    const RedakIzvjesca& zbroj = list.redci[0];
+    EXPECT_TRUE(zbroj.zbrojni);
+    EXPECT_EQ(zbroj.aop, 1);
+    EXPECT_EQ(zbroj.prosli_iznos, 15069);
+    EXPECT_FALSE(zbroj.preneseni_iznos);
+
+    EXPECT_EQ(list.redci[1].aop, 2);
+    EXPECT_EQ(list.redci[1].prosli_iznos, 7534.5);
+    EXPECT_EQ(list.redci[1].preneseni_iznos, 1000);
+    EXPECT_FALSE(list.redci[1].bez_preracuna);
+    EXPECT_FALSE(list.redci[2].prosli_iznos);
+    EXPECT_FALSE(list.redci[2].preneseni_iznos);
+    EXPECT_TRUE(list.redci[3].bez_preracuna);
+    EXPECT_EQ(list.redci[3].preneseni_iznos, 12.5);
+    EXPECT_FALSE(list.redci[4].aop);
+
+    EXPECT_FALSE(listIzPrijenosa(prras, redci, Preracun::BezPreracuna).redci[3].bez_preracuna);
+}
