@@ -1,29 +1,30 @@
 #include "office/RunOffices.h"
 
-#include "office/LibreOfficeProfile.h"
 #include "office/RunOffice.h"
 
 #ifndef _WIN32
+#include "office/BlankFormCache.h"
+#include "office/BlankFormOffice.h"
+#include "office/LibreOfficeProfile.h"
 #include "office/UnoOffice.h"
 #endif
 
 namespace vetrano::office {
 
-namespace {
-std::string cacheFolder() {
 #ifdef _WIN32
-    return {};
+// Excel's conversions are not cached.
+class BlankFormCache {};
+#endif
+
+RunOffices::RunOffices(const std::string& blankForm) : office_(makeRunOffice()) {
+#ifdef _WIN32
+    (void)blankForm;
 #else
-    return userCacheFolder();
+    cache_ = std::make_unique<BlankFormCache>(userCacheFolder(), libreOfficeVersion(commandLine_.options().program));
+    used_ = std::make_unique<BlankFormOffice>(*office_, *cache_, blankForm);
+    usedRunner_ = std::make_unique<BlankFormLibreOffice>(commandLine_, *cache_, blankForm);
 #endif
 }
-}  // namespace
-
-RunOffices::RunOffices(const std::string& blankForm)
-    : office_(makeRunOffice()),
-      cache_(cacheFolder(), libreOfficeVersion(commandLine_.options().program)),
-      cachedOffice_(std::make_unique<BlankFormOffice>(*office_, cache_, blankForm)),
-      cachedRunner_(std::make_unique<BlankFormLibreOffice>(commandLine_, cache_, blankForm)) {}
 
 RunOffices::~RunOffices() = default;
 

@@ -3,17 +3,17 @@
 #include <memory>
 #include <string>
 
-#include "office/BlankFormCache.h"
-#include "office/BlankFormOffice.h"
 #include "office/LibreOfficeRunner.h"
 #include "office/OfficeApplication.h"
 
 namespace vetrano::office {
 
+class BlankFormCache;
+
 // The office programs of one converter run as the modes see them: the run's
-// office application and LibreOffice's command line, with the blank form's
-// working copy served from the per-user cache where LibreOffice does the
-// work. Excel (Windows) is used as it is.
+// office application and LibreOffice's command line. Where LibreOffice does
+// the work, the blank form's working copy is served from the per-user cache;
+// Excel (Windows) is used as it is.
 class RunOffices {
 public:
     // `blankForm` is the run's -default form, empty when it has none.
@@ -25,15 +25,15 @@ public:
     // ready or waits for it.
     void startSoon();
 
-    OfficeApplication& office() { return *cachedOffice_; }
-    LibreOfficeRunner& libreOffice() { return *cachedRunner_; }
+    OfficeApplication& office() { return used_ ? *used_ : *office_; }
+    LibreOfficeRunner& libreOffice() { return usedRunner_ ? *usedRunner_ : commandLine_; }
 
 private:
     std::unique_ptr<OfficeApplication> office_;
     CommandLineLibreOffice commandLine_;
-    BlankFormCache cache_;
-    std::unique_ptr<BlankFormOffice> cachedOffice_;
-    std::unique_ptr<BlankFormLibreOffice> cachedRunner_;
+    std::unique_ptr<BlankFormCache> cache_;
+    std::unique_ptr<OfficeApplication> used_;
+    std::unique_ptr<LibreOfficeRunner> usedRunner_;
 };
 
 }  // namespace vetrano::office
