@@ -28,6 +28,7 @@ sources=(
   BridgeProfile.cpp
   OfficeApplication.cpp
   RunOffice.cpp
+  RunOffices.cpp
 )
 for source in "${sources[@]}"; do
   "$compiler" -std=c++20 -Wall -Wextra -Werror -DUNICODE -D_UNICODE \

@@ -3,13 +3,15 @@
 // spent in the converter's own code, once through the LibreOffice stand-in and
 // once with it unavailable (every conversion by LibreOffice's command line).
 //
-//   batch_benchmark [forms]      (20 when not given)
+//   batch_benchmark [forms] [both|standin|fallback]      (20 and both when not given)
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "cli/CommandLine.h"
 #include "cli/Dispatcher.h"
@@ -174,19 +176,24 @@ void report(const char* name, const Result& r, int forms) {
 
 int main(int argc, char** argv) {
     const int forms = argc > 1 ? std::atoi(argv[1]) : 20;
-    const fs::path root = fs::temp_directory_path() / "vetrano-batch-benchmark";
-
-    Result standIn;
-    {
-        const std::unique_ptr<OfficeApplication> office = makeRunOffice();
-        standIn = runBatch(*office, root, forms);
-    }
-    NoOffice none;
-    const Result fallback = runBatch(none, root, forms);
+    const std::string which = argc > 2 ? argv[2] : "both";
+    const fs::path root = fs::temp_directory_path() / ("vetrano-batch-benchmark-" + std::to_string(::getpid()));
 
     std::printf("pretvoriGFIMultiple, %d copies of the example GFI form\n", forms);
-    report("LibreOffice stand-in (automation)", standIn, forms);
-    report("command-line fallback only", fallback, forms);
-    std::printf("fallback / stand-in: %.1f times the time\n", fallback.total / standIn.total);
-    return standIn.written == forms && fallback.written == forms ? 0 : 1;
+    bool complete = true;
+    Result standIn{}, fallback{};
+    if (which != "fallback") {
+        const std::unique_ptr<OfficeApplication> office = makeRunOffice();
+        standIn = runBatch(*office, root, forms);
+        report("LibreOffice stand-in (automation)", standIn, forms);
+        complete = complete && standIn.written == forms;
+    }
+    if (which != "standin") {
+        NoOffice none;
+        fallback = runBatch(none, root, forms);
+        report("one soffice --convert-to a conversion", fallback, forms);
+        complete = complete && fallback.written == forms;
+    }
+    if (which == "both") std::printf("fallback / stand-in: %.1f times the time\n", fallback.total / standIn.total);
+    return complete ? 0 : 1;
 }

@@ -11,7 +11,7 @@
 #include "office/FileSystem.h"
 #include "office/InterruptCleanup.h"
 #include "office/LibreOfficeRunner.h"
-#include "office/RunOffice.h"
+#include "office/RunOffices.h"
 #include "office/WorkingDirectoryLock.h"
 
 #ifdef _WIN32
@@ -62,19 +62,24 @@ int main(int argc, char** argv) {
     // Before anything is started or written: an interrupt from here on ends
     // the office processes and removes the working files.
     vetrano::office::installInterruptHandlers();
-    const std::unique_ptr<vetrano::office::OfficeApplication> office = vetrano::office::makeRunOffice();
-    vetrano::office::CommandLineLibreOffice libreOffice;
+    vetrano::office::RunOffices offices(args.value("-default").value_or(""));
+    // LibreOffice's start is most of a single form's time: it runs while the
+    // arguments are checked.
+    const auto modes = vetrano::modeTable();
+    const auto mode = args.value("-mode");
+    for (const auto& entry : modes)
+        if (mode && entry.name == *mode && entry.create) offices.startSoon();
     vetrano::office::RealFileSystem files;
     // The working files live in the directory the run was started in; when
     // that cannot be told, the working-directory lock below fails and says so.
     std::error_code noDirectory;
     const std::string workingFolder = vetrano::office::fromPath(std::filesystem::current_path(noDirectory));
-    vetrano::ModeContext context{args, out, *office, libreOffice, files, today(), workingFolder};
+    vetrano::ModeContext context{args, out, offices.office(), offices.libreOffice(), files, today(), workingFolder};
 
     // The working files have fixed names in the working directory: a second
     // run there waits for this one instead of mixing their forms.
     std::unique_ptr<vetrano::office::WorkingDirectoryLock> lock;
-    vetrano::dispatch(vetrano::modeTable(), context, [&] {
+    vetrano::dispatch(modes, context, [&] {
         try {
             lock = std::make_unique<vetrano::office::WorkingDirectoryLock>(workingFolder.empty() ? "." : workingFolder);
             return true;

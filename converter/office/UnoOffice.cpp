@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <future>
@@ -124,6 +125,8 @@ struct UnoOffice::State {
 
     UnoOfficeOptions options;
     std::mutex mutex;
+    // Set when the object goes while its start is still under way.
+    std::atomic<bool> abandoned{false};
     Phase phase = Phase::NotStarted;
     bool hung = false;  // it stopped answering once; it is not waited on again
     std::string failure;
@@ -208,6 +211,7 @@ struct UnoOffice::State {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) throw OfficeError(Operation::Obtain, {}, "LibreOffice did not become ready", OfficeProblem::NoAnswer);
+            if (abandoned) throw OfficeError(Operation::Obtain, {}, "the run ended before LibreOffice was ready");
             remote = bounded(Operation::Obtain, {}, left, [local, url]() -> Reference<css::uno::XComponentContext> {
                 try {
                     return Reference<css::uno::XComponentContext>(
@@ -395,27 +399,49 @@ UnoOffice::UnoOffice(UnoOfficeOptions options) : state_(std::make_shared<State>(
 
 UnoOffice::~UnoOffice() { shutdown(); }
 
-std::unique_ptr<OfficeAutomation> UnoOffice::obtain() {
-    std::lock_guard lock(state_->mutex);
-    if (state_->phase == State::Phase::NotStarted) {
-        try {
-            state_->start();
-        } catch (const OfficeError& e) {
-            state_->failure = e.reason();
-            state_->phase = State::Phase::Failed;
-            state_->hung = state_->hung || e.problem() == OfficeProblem::NoAnswer;
-            state_->endProcess();
-        } catch (const std::exception& e) {
-            state_->failure = e.what();
-            state_->phase = State::Phase::Failed;
-            state_->endProcess();
-        }
+namespace {
+// Called with the state's mutex held.
+void startOnce(State& state) {
+    if (state.phase != State::Phase::NotStarted) return;
+    try {
+        state.start();
+    } catch (const OfficeError& e) {
+        state.failure = e.reason();
+        state.phase = State::Phase::Failed;
+        state.hung = state.hung || e.problem() == OfficeProblem::NoAnswer;
+        state.endProcess();
+    } catch (const std::exception& e) {
+        state.failure = e.what();
+        state.phase = State::Phase::Failed;
+        state.endProcess();
     }
+}
+}  // namespace
+
+std::unique_ptr<OfficeAutomation> UnoOffice::obtain() {
+    std::unique_lock lock(state_->mutex);
+    startOnce(*state_);
     state_->requireRunning(Operation::Obtain, {});
     return std::make_unique<UnoAutomation>(state_);
 }
 
+void UnoOffice::startSoon() {
+    if (starter_.joinable()) return;
+    std::promise<void> locked;
+    auto ready = locked.get_future();
+    // The starter holds the mutex before this returns, so that no obtain()
+    // can get ahead of it and start a second time.
+    starter_ = std::thread([state = state_, locked = std::move(locked)]() mutable {
+        std::lock_guard lock(state->mutex);
+        locked.set_value();
+        startOnce(*state);
+    });
+    ready.wait();
+}
+
 void UnoOffice::shutdown() {
+    state_->abandoned = true;
+    if (starter_.joinable()) starter_.join();
     std::lock_guard lock(state_->mutex);
     if (state_->phase == State::Phase::Ended) return;
     state_->shutdown();

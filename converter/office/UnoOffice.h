@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "office/LibreOfficeRunner.h"
 #include "office/OfficeApplication.h"
@@ -35,6 +36,11 @@ public:
 
     std::unique_ptr<OfficeAutomation> obtain() override;
 
+    // Starts the instance in the background; obtain() then waits for that
+    // start instead of making its own. A start still under way when this
+    // object goes is given up.
+    void startSoon();
+
     // Ends the instance and removes its profile now. Safe to call again.
     void shutdown();
 
@@ -47,6 +53,7 @@ public:
 
 private:
     std::shared_ptr<State> state_;
+    std::thread starter_;
 };
 
 }  // namespace vetrano::office

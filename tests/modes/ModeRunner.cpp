@@ -31,11 +31,15 @@ std::unique_ptr<vetrano::office::OfficeApplication>& sharedOfficeSlot() {
     return office;
 }
 
+}  // namespace
+
 vetrano::office::OfficeApplication& sharedOffice() {
     auto& office = sharedOfficeSlot();
     if (!office) office = vetrano::office::makeRunOffice();
     return *office;
 }
+
+namespace {
 
 class EndSharedOffice : public ::testing::Environment {
 public:
@@ -109,6 +113,8 @@ int startProgram(const fs::path& workdir, const std::vector<std::string>& args, 
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         if (chdir(workdir.c_str()) != 0 || !std::freopen(output.c_str(), "w", stdout)) _exit(126);
+        // The user's own cache stays out of the tests.
+        ::setenv("XDG_CACHE_HOME", (fs::path(output).parent_path() / "cache").c_str(), 1);
         std::vector<std::string> tokens = {VETRANO_CONVERT};
         tokens.insert(tokens.end(), args.begin(), args.end());
         std::vector<char*> argv;

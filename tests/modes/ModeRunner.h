@@ -52,6 +52,9 @@ ModeRun runProgram(const std::filesystem::path& workdir, const std::vector<std::
 // the caller waits for it.
 int startProgram(const std::filesystem::path& workdir, const std::vector<std::string>& args, const std::string& output);
 
+// The LibreOffice stand-in the tests of the binary share.
+vetrano::office::OfficeApplication& sharedOffice();
+
 // A LibreOffice stand-in that never starts: the office application is absent.
 vetrano::office::OfficeApplication& absentOffice();
 

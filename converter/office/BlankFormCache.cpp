@@ -1,0 +1,138 @@
+#include "office/BlankFormCache.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "izvjesce/Sha256.h"
+#include "office/FileSystem.h"
+
+namespace fs = std::filesystem;
+
+namespace vetrano::office {
+
+namespace {
+
+constexpr const char* kEntryHeader = "vetrano blank-form working copy 1";
+
+std::string uniqueSuffix() {
+    std::random_device device;
+    return std::to_string(device()) + std::to_string(device());
+}
+
+void removeQuietly(const fs::path& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
+// Written beside its final name and renamed into place, so that another run
+// reading the entry sees the old one or the new one, never half of one.
+bool writeInPlace(const fs::path& target, const std::string& content) {
+    const fs::path partial = target.parent_path() / (target.filename().string() + "." + uniqueSuffix() + ".part");
+    {
+        std::ofstream out(partial, std::ios::binary);
+        out << content;
+        if (!out.flush()) {
+            removeQuietly(partial);
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(partial, target, ec);
+    if (ec) removeQuietly(partial);
+    return !ec;
+}
+
+}  // namespace
+
+std::string userCacheFolder() {
+#ifdef _WIN32
+    const char* base = std::getenv("LOCALAPPDATA");
+    return base && *base ? fromPath(toPath(base) / "vetrano" / "cache") : std::string();
+#else
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg && toPath(xdg).is_absolute())
+        return fromPath(toPath(xdg) / "vetrano");
+    if (const char* home = std::getenv("HOME"); home && *home) return fromPath(toPath(home) / ".cache" / "vetrano");
+    return {};
+#endif
+}
+
+BlankFormCache::BlankFormCache(std::string folder, std::string officeVersion)
+    : folder_(std::move(folder)), version_(std::move(officeVersion)) {}
+
+// Hashed once per run as long as the file stays as it was.
+std::string BlankFormCache::hashOf(const std::string& blankForm) {
+    std::error_code ec;
+    const fs::path path = toPath(blankForm);
+    const auto size = static_cast<long long>(fs::file_size(path, ec));
+    if (ec) throw FileSystemError("read", blankForm, ec.message());
+    const auto time = static_cast<long long>(fs::last_write_time(path, ec).time_since_epoch().count());
+    std::lock_guard lock(memo_);
+    if (blankForm != memoPath_ || size != memoSize_ || time != memoTime_) {
+        memoHash_ = izvjesce::sha256Datoteke(blankForm);
+        memoPath_ = blankForm;
+        memoSize_ = size;
+        memoTime_ = time;
+    }
+    return memoHash_;
+}
+
+bool BlankFormCache::copyTo(const std::string& blankForm, const std::string& destination) {
+    if (folder_.empty() || version_.empty()) return false;
+    try {
+        const std::string key = hashOf(blankForm);
+        const fs::path entry = toPath(folder_) / (key + ".xlsx");
+        const fs::path record = toPath(folder_) / (key + ".entry");
+        std::ifstream in(record);
+        if (!in) return false;
+        std::string header, version, entryHash;
+        std::getline(in, header);
+        std::getline(in, version);
+        std::getline(in, entryHash);
+        if (header != kEntryHeader || version != version_ || entryHash.size() != 64) {
+            removeQuietly(record);
+            removeQuietly(entry);
+            return false;
+        }
+        std::error_code ec;
+        fs::copy_file(entry, toPath(destination), fs::copy_options::overwrite_existing, ec);
+        // The copy itself is checked: it is what the form will be written into.
+        if (ec || izvjesce::sha256Datoteke(destination) != entryHash) {
+            removeQuietly(toPath(destination));
+            if (!ec) {
+                removeQuietly(record);
+                removeQuietly(entry);
+            }
+            return false;
+        }
+        return true;
+    } catch (const std::exception&) {
+        removeQuietly(toPath(destination));
+        return false;
+    }
+}
+
+void BlankFormCache::store(const std::string& blankForm, const std::string& workingCopy) {
+    if (folder_.empty() || version_.empty()) return;
+    try {
+        const std::string key = hashOf(blankForm);
+        std::error_code ec;
+        fs::create_directories(toPath(folder_), ec);
+        if (ec) return;
+        std::ifstream copy(toPath(workingCopy), std::ios::binary);
+        std::ostringstream content;
+        content << copy.rdbuf();
+        if (!copy) return;
+        const std::string bytes = content.str();
+        const fs::path entry = toPath(folder_) / (key + ".xlsx");
+        if (!writeInPlace(entry, bytes)) return;
+        std::string entryHash = izvjesce::sha256Datoteke(fromPath(entry));
+        writeInPlace(toPath(folder_) / (key + ".entry"),
+                     std::string(kEntryHeader) + "\n" + version_ + "\n" + entryHash + "\n");
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace vetrano::office

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "office/LibreOfficeRunner.h"
+#include "office/OfficeApplication.h"
+
+namespace vetrano::office {
+
+class BlankFormCache;
+
+// The office programs of one converter run as the modes see them: the run's
+// office application and LibreOffice's command line. Where LibreOffice does
+// the work, the blank form's working copy is served from the per-user cache;
+// Excel (Windows) is used as it is.
+class RunOffices {
+public:
+    // `blankForm` is the run's -default form, empty when it has none.
+    explicit RunOffices(const std::string& blankForm);
+    ~RunOffices();
+
+    // Starts the office application now, in the background, so that its
+    // start overlaps the checks of the run; the first conversion then finds it
+    // ready or waits for it.
+    void startSoon();
+
+    OfficeApplication& office() { return used_ ? *used_ : *office_; }
+    LibreOfficeRunner& libreOffice() { return usedRunner_ ? *usedRunner_ : commandLine_; }
+
+private:
+    std::unique_ptr<OfficeApplication> office_;
+    CommandLineLibreOffice commandLine_;
+    std::unique_ptr<BlankFormCache> cache_;
+    std::unique_ptr<OfficeApplication> used_;
+    std::unique_ptr<LibreOfficeRunner> usedRunner_;
+};
+
+}  // namespace vetrano::office
