@@ -67,7 +67,7 @@ std::string BlankFormCache::hashOf(const std::string& blankForm) {
     std::error_code ec;
     const fs::path path = toPath(blankForm);
     const auto size = static_cast<long long>(fs::file_size(path, ec));
-    if (ec) throw FileSystemError("read", blankForm, ec.message());
+    if (ec) throw FileSystemError(FileOperation::Read, blankForm, ec);
     const auto time = static_cast<long long>(fs::last_write_time(path, ec).time_since_epoch().count());
     std::lock_guard lock(memo_);
     if (blankForm != memoPath_ || size != memoSize_ || time != memoTime_) {

@@ -33,6 +33,7 @@ void renameOver(const fs::path& from, const fs::path& to, std::error_code& ec) {
 
 const char* operationName(FileOperation operation) {
     switch (operation) {
+        case FileOperation::Read: return "read";
         case FileOperation::Remove: return "remove";
         case FileOperation::Replace: return "replace";
         case FileOperation::Absolute: return "absolute";

@@ -12,7 +12,7 @@ namespace vetrano::office {
 std::filesystem::path toPath(const std::string& utf8);
 std::string fromPath(const std::filesystem::path& path);
 
-enum class FileOperation { Remove, Replace, Absolute, CreateFolder, RemoveFolder };
+enum class FileOperation { Read, Remove, Replace, Absolute, CreateFolder, RemoveFolder };
 
 const char* operationName(FileOperation operation);
 

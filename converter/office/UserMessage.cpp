@@ -52,6 +52,7 @@ std::string describe(const FileSystemError& e) {
                               : e.refusal() == FileRefusal::FolderInTheWay ? "na tom mjestu je mapa"
                                                                            : causeForUser(e.code());
     switch (e.operation()) {
+        case FileOperation::Read: return "Datoteka " + path + " se ne može pročitati: " + cause;
         case FileOperation::Replace: return "Rezultat se ne može spremiti u " + path + ": " + cause;
         case FileOperation::Remove: return "Datoteka " + path + " se ne može ukloniti: " + cause;
         case FileOperation::Absolute: return "Putanja " + path + " nije valjana: " + cause;
