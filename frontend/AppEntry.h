@@ -5,7 +5,7 @@
 //
 //     QLibrary library(dataFolder + "/app.so");
 //     auto create = reinterpret_cast<VetranoAppCreateFn>(library.resolve(VETRANO_APP_ENTRY_SYMBOL));
-//     QWidget* root = create(&window, argc, argv, &windowSizePlugin);
+//     QWidget* root = create(&window, argc, argv, &windowSizePlugin, &urlLauncher);
 //
 // Installed layout beside the host program:
 //     data/app.so
@@ -16,6 +16,7 @@
 #include <functional>
 
 QT_BEGIN_NAMESPACE
+class QUrl;
 class QWidget;
 QT_END_NAMESPACE
 
@@ -43,16 +44,32 @@ protected:
     ~WindowSizePlugin() = default;
 };
 
+// Registered by the host: opens a URL with the desktop's handler for it, such
+// as a form with the spreadsheet program or a folder with the file manager.
+// False when nothing could be started.
+class UrlLauncher {
+public:
+    virtual bool launch(const QUrl& url) = 0;
+
+protected:
+    ~UrlLauncher() = default;
+};
+
 } // namespace vetrano
 
 // Builds the application root inside parentWindow (a QMainWindow gets it as its
 // central widget, any other widget in its layout) and returns it; with no parent
 // the root is a top-level widget that the caller shows. The arguments are
 // accepted and not used. With no window-size plug-in the limits are set on
-// parentWindow's top-level window directly. Needs a QApplication; returns
-// nullptr without one. The root is owned by parentWindow, or by the caller.
+// parentWindow's top-level window directly; with no URL launcher URLs go to the
+// desktop directly. Needs a QApplication; returns nullptr without one. The root
+// is owned by parentWindow, or by the caller. Closing the window should be
+// passed on to the root as a close event first: it refuses while a conversion
+// runs, asks the user, and closes the window itself once the job has stopped.
 extern "C" VETRANO_APP_EXPORT QWidget* vetrano_app_create(QWidget* parentWindow, int argc,
                                                           const char* const* argv,
-                                                          vetrano::WindowSizePlugin* windowSize);
+                                                          vetrano::WindowSizePlugin* windowSize,
+                                                          vetrano::UrlLauncher* urlLauncher);
 
-using VetranoAppCreateFn = QWidget* (*)(QWidget*, int, const char* const*, vetrano::WindowSizePlugin*);
+using VetranoAppCreateFn = QWidget* (*)(QWidget*, int, const char* const*, vetrano::WindowSizePlugin*,
+                                        vetrano::UrlLauncher*);

@@ -1,20 +1,32 @@
 #include "MyApp.h"
 
 #include "MyHomePage.h"
+#include "models/KalvexExports.h"
 #include "Theme.h"
 
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace vetrano {
 
-AppEnvironment AppEnvironment::forApplication(std::shared_ptr<WindowSizePlugin> windowSize)
+AppEnvironment AppEnvironment::forApplication(std::shared_ptr<WindowSizePlugin> windowSize,
+                                              std::shared_ptr<UrlLauncher> urlLauncher)
 {
     AppEnvironment environment;
     environment.files = std::make_shared<DialogFiles>();
     environment.today = [] { return QDate::currentDate(); };
     environment.runnerSettings = RunnerSettings::forApplication();
     environment.windowSize = std::move(windowSize);
+    environment.urlLauncher = std::move(urlLauncher);
+    environment.winePrefix = defaultWinePrefix();
     return environment;
+}
+
+bool DesktopUrlLauncher::launch(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
 }
 
 TopLevelWindowSize::TopLevelWindowSize(QWidget* widget) : m_widget(widget) {}
@@ -65,6 +77,14 @@ MyApp::MyApp(AppEnvironment environment, QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_homePage);
+}
+
+void MyApp::closeEvent(QCloseEvent* event)
+{
+    if (m_homePage->mayClose())
+        event->accept();
+    else
+        event->ignore();
 }
 
 } // namespace vetrano

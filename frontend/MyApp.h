@@ -22,9 +22,14 @@ struct AppEnvironment {
     std::function<QDate()> today;
     RunnerSettings runnerSettings;
     std::shared_ptr<WindowSizePlugin> windowSize;
+    std::shared_ptr<UrlLauncher> urlLauncher;
+    // Where the accounting program's Windows paths lie on this system; empty on Windows.
+    QString winePrefix;
 
-    // The real dialogs, clock and converter path; `windowSize` may be null.
-    static AppEnvironment forApplication(std::shared_ptr<WindowSizePlugin> windowSize);
+    // The real dialogs, clock, converter path and Wine prefix; `windowSize`
+    // and `urlLauncher` may be null.
+    static AppEnvironment forApplication(std::shared_ptr<WindowSizePlugin> windowSize,
+                                         std::shared_ptr<UrlLauncher> urlLauncher);
 };
 
 // Sets limits on the top-level window of a widget directly, for hosts that
@@ -40,6 +45,13 @@ private:
     QWidget* m_widget;
 };
 
+// Opens URLs with the desktop's handler directly, for hosts that register no
+// URL launcher of their own.
+class DesktopUrlLauncher final : public UrlLauncher {
+public:
+    bool launch(const QUrl& url) override;
+};
+
 // The application root: the title, the theme (the blue swatch, Open Sans) and
 // the home page.
 class MyApp : public QWidget {
@@ -51,6 +63,10 @@ public:
     MyHomePage* homePage() const { return m_homePage; }
 
     static inline const QString title = QStringLiteral("Vetrano GFI Tool");
+
+protected:
+    // Refused while a conversion runs; the home page asks the user.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     MyHomePage* m_homePage;

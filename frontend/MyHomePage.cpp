@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QPixmap>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -36,6 +37,8 @@ MyHomePage::MyHomePage(AppEnvironment environment, QWidget* parent)
       m_state(m_environment.today().year(), m_environment.runnerSettings)
 {
     setObjectName(QStringLiteral("homePage"));
+    if (!m_environment.urlLauncher)
+        m_environment.urlLauncher = std::make_shared<DesktopUrlLauncher>();
 
     auto* logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("logo"));
@@ -64,7 +67,7 @@ MyHomePage::MyHomePage(AppEnvironment environment, QWidget* parent)
 
     auto* card = new RaisedPanel(Qt::white, 10, this);
     card->setObjectName(QStringLiteral("pageCard"));
-    m_screen = new ConversionModeState(m_environment.files, card);
+    m_screen = new ConversionModeState(m_environment.files, m_environment.urlLauncher, m_environment.winePrefix, card);
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(RaisedPanel::shadow + 2, RaisedPanel::shadow, RaisedPanel::shadow + 2,
                                    RaisedPanel::shadow + 6);
@@ -122,6 +125,70 @@ void MyHomePage::_setOdabraniConversionModeIndex(int index)
         return;
     m_state.selectedIndex = index;
     build();
+}
+
+bool MyHomePage::isRunningAJob() const
+{
+    for (const auto& mode : m_state.conversionModes) {
+        if (mode->runner().isRunning())
+            return true;
+    }
+    return false;
+}
+
+bool MyHomePage::mayClose()
+{
+    if (!isRunningAJob())
+        return true;
+    if (!m_stopping)
+        askWhetherToStop();
+    return false;
+}
+
+void MyHomePage::askWhetherToStop()
+{
+    if (m_closeQuestion) {
+        m_closeQuestion->raise();
+        m_closeQuestion->activateWindow();
+        return;
+    }
+    auto* question = new QMessageBox(QMessageBox::Question, MyApp::title,
+                                     QStringLiteral("Konverzija je u tijeku. Prekinuti je i zatvoriti program?"),
+                                     QMessageBox::NoButton, this);
+    question->setObjectName(QStringLiteral("closeQuestion"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* yes = question->addButton(QStringLiteral("Da"), QMessageBox::YesRole);
+    QPushButton* no = question->addButton(QStringLiteral("Ne"), QMessageBox::NoRole);
+    question->setDefaultButton(no);
+    question->setEscapeButton(no);
+    connect(question, &QMessageBox::buttonClicked, this, [this, yes](QAbstractButton* button) {
+        if (button == yes)
+            stopJobsAndClose();
+    });
+    m_closeQuestion = question;
+    question->open();
+}
+
+void MyHomePage::stopJobsAndClose()
+{
+    m_stopping = true;
+    for (const auto& mode : m_state.conversionModes) {
+        CallConverter& runner = mode->runner();
+        if (!runner.isRunning())
+            continue;
+        connect(&runner, &CallConverter::jobEnded, this, &MyHomePage::closeWhenStopped, Qt::UniqueConnection);
+        runner.stopJobs();
+    }
+    closeWhenStopped();
+}
+
+void MyHomePage::closeWhenStopped()
+{
+    if (!m_stopping || isRunningAJob())
+        return;
+    qDebug() << "Every conversion has stopped; the window closes.";
+    // Not from inside the runner's end signal: closing may destroy the runner.
+    QTimer::singleShot(0, window(), &QWidget::close);
 }
 
 void MyHomePage::build()

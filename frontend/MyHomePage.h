@@ -3,6 +3,8 @@
 #include "ModeCatalogue.h"
 #include "MyApp.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 
 namespace vetrano {
@@ -34,7 +36,17 @@ public:
 
     void _setOdabraniConversionModeIndex(int index);
 
+    // Whether the window may close now. While a conversion runs it may not:
+    // the user is asked whether to stop it, and once every job has stopped
+    // and written its log the window is closed again.
+    bool mayClose();
+    bool isRunningAJob() const;
+
 private:
+    void askWhetherToStop();
+    void stopJobsAndClose();
+    void closeWhenStopped();
+
     void initState();
     void getDirs();
     void _setWindowSize();
@@ -45,6 +57,8 @@ private:
     MyHomePageState m_state;
     QWidget* m_panel = nullptr;
     ConversionModeState* m_screen = nullptr;
+    QPointer<QMessageBox> m_closeQuestion;
+    bool m_stopping = false;
 };
 
 } // namespace vetrano

@@ -8,7 +8,8 @@
 #include <QVBoxLayout>
 
 extern "C" VETRANO_APP_EXPORT QWidget* vetrano_app_create(QWidget* parentWindow, int, const char* const*,
-                                                          vetrano::WindowSizePlugin* windowSize)
+                                                          vetrano::WindowSizePlugin* windowSize,
+                                                          vetrano::UrlLauncher* urlLauncher)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         qDebug() << "vetrano_app_create needs a QApplication; none exists.";
@@ -20,7 +21,10 @@ extern "C" VETRANO_APP_EXPORT QWidget* vetrano_app_create(QWidget* parentWindow,
         // The host owns its plug-in and keeps it for the life of the window.
         plugin = std::shared_ptr<vetrano::WindowSizePlugin>(windowSize, [](vetrano::WindowSizePlugin*) {});
     }
-    auto* app = new vetrano::MyApp(vetrano::AppEnvironment::forApplication(std::move(plugin)));
+    std::shared_ptr<vetrano::UrlLauncher> launcher;
+    if (urlLauncher)
+        launcher = std::shared_ptr<vetrano::UrlLauncher>(urlLauncher, [](vetrano::UrlLauncher*) {});
+    auto* app = new vetrano::MyApp(vetrano::AppEnvironment::forApplication(std::move(plugin), std::move(launcher)));
 
     if (auto* mainWindow = qobject_cast<QMainWindow*>(parentWindow)) {
         mainWindow->setCentralWidget(app);

@@ -35,6 +35,25 @@ public:
     std::shared_ptr<WindowSizePlugin> handler;
 };
 
+// Like the window-size channel: the UI library keeps it from its start, and
+// each URL goes to the launcher registered by the time it is opened.
+class Engine::UrlLauncherChannel final : public UrlLauncher {
+public:
+    explicit UrlLauncherChannel(const Engine& engine) : m_engine(engine) {}
+
+    bool launch(const QUrl& url) override
+    {
+        if (!m_engine.m_urlLauncher) {
+            qWarning() << "No URL-launcher plug-in is registered; nothing is opened.";
+            return false;
+        }
+        return m_engine.m_urlLauncher->launch(url);
+    }
+
+private:
+    const Engine& m_engine;
+};
+
 class Engine::Registrar final : public PluginRegistrar {
 public:
     Registrar(Engine& engine, std::string name) : m_engine(engine), m_name(std::move(name)) {}
@@ -91,7 +110,10 @@ std::unique_ptr<Engine> Engine::create(const ProjectDescription& project, const 
 }
 
 Engine::Engine(const ProjectDescription& project, VetranoAppCreateFn entry)
-    : m_entry(entry), m_arguments(project.entrypointArguments), m_windowSize(std::make_unique<WindowSizeChannel>())
+    : m_entry(entry),
+      m_arguments(project.entrypointArguments),
+      m_windowSize(std::make_unique<WindowSizeChannel>()),
+      m_urlLauncherChannel(std::make_unique<UrlLauncherChannel>(*this))
 {
     for (const std::string& argument : m_arguments)
         m_argv.push_back(argument.c_str());
@@ -106,7 +128,7 @@ QWidget* Engine::run()
         return nullptr;
     }
     const int argc = static_cast<int>(m_argv.size());
-    m_view = m_entry(nullptr, argc, argc > 0 ? m_argv.data() : nullptr, m_windowSize.get());
+    m_view = m_entry(nullptr, argc, argc > 0 ? m_argv.data() : nullptr, m_windowSize.get(), m_urlLauncherChannel.get());
     return m_view;
 }
 

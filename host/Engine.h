@@ -35,12 +35,13 @@ public:
     // One registrar per plug-in name, for the life of the engine.
     PluginRegistrar* registrarForPlugin(const std::string& name);
 
-    // What the URL-launcher plug-in serves; the UI library has no use for it yet.
+    // What the URL-launcher plug-in serves.
     std::shared_ptr<UrlLauncher> urlLauncher() const { return m_urlLauncher; }
 
 private:
     class Registrar;
     class WindowSizeChannel;
+    class UrlLauncherChannel;
 
     Engine(const ProjectDescription& project, VetranoAppCreateFn entry);
 
@@ -48,6 +49,7 @@ private:
     std::vector<std::string> m_arguments;
     std::vector<const char*> m_argv;
     std::unique_ptr<WindowSizeChannel> m_windowSize;
+    std::unique_ptr<UrlLauncherChannel> m_urlLauncherChannel;
     std::shared_ptr<UrlLauncher> m_urlLauncher;
     std::map<std::string, std::unique_ptr<Registrar>> m_registrars;
     QPointer<QWidget> m_view;

@@ -1,5 +1,6 @@
 #include "TopLevelWindow.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -55,7 +56,17 @@ void TopLevelWindow::EmbedChild(QWidget* content)
 bool TopLevelWindow::HandleMessage(QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::Close:
+    case QEvent::Close: {
+        // The content has its say first: it refuses while it has work that
+        // must not be cut off, and closes the window itself later.
+        if (m_childContent) {
+            QCloseEvent asked;
+            QCoreApplication::sendEvent(m_childContent, &asked);
+            if (!asked.isAccepted()) {
+                event->ignore();
+                return true;
+            }
+        }
         // The window goes when it is closed, not merely hidden, and takes its
         // content with it.
         event->accept();
@@ -63,6 +74,7 @@ bool TopLevelWindow::HandleMessage(QEvent* event)
         if (m_quitWhenClosed)
             QCoreApplication::exit(0);
         return true;
+    }
     case QEvent::Resize:
         if (m_childContent)
             m_childContent->setGeometry(ClientRect());

@@ -25,7 +25,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Vetrano GFI Tool maintainers <maintainers@u
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # LibreOffice Calc turns the .xls forms into working copies and back; the
 # UI library carries Open Sans, and Qt needs a system font for the dialogs.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libreoffice-calc-nogui | libreoffice-calc, fonts-dejavu-core")
+# Qt's platform plug-ins (xcb, Wayland) are only recommended by its GUI
+# library, so a system installed without recommended packages would have no
+# way to open the window.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libreoffice-calc-nogui | libreoffice-calc, fonts-dejavu-core, qt6-qpa-plugins")
 # Qt's file dialogs and buttons in Croatian; English without.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 

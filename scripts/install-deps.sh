@@ -24,6 +24,10 @@ packages=(
   xvfb
   x11-utils
   xdotool
+  dbus-daemon
+  at-spi2-core
+  gir1.2-atspi-2.0
+  python3-gi
   desktop-file-utils
   dpkg-dev
   g++-mingw-w64-x86-64

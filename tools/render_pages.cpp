@@ -5,8 +5,13 @@
 #include "MyHomePage.h"
 #include "widgets/ConversionMode.h"
 #include "widgets/Controls.h"
+#include "widgets/LogViewer.h"
+#include "widgets/ResultLine.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -78,6 +83,11 @@ int main(int argc, char** argv)
     environment.files = std::make_shared<ScriptedFiles>();
     environment.today = [] { return QDate::currentDate(); };
     environment.runnerSettings = settings;
+    // The accounting program under Wine, with one of its three exports written.
+    const QString wine = scratch.filePath(QStringLiteral("wine"));
+    QDir().mkpath(wine + QStringLiteral("/drive_c/KALVEX/EXPORT"));
+    writeFile(wine + QStringLiteral("/drive_c/KALVEX/EXPORT/GFI_POD_BIL.csv"), "1;2;3\n");
+    environment.winePrefix = wine;
     MyApp app(environment);
     app.resize(1280, 720);
     app.show();
@@ -93,6 +103,12 @@ int main(int argc, char** argv)
             ++failures;
             QTextStream(stderr) << "cannot write " << path << '\n';
         }
+    };
+    // As the user sees the page after pressing the button at its foot.
+    auto showFoot = [&home] {
+        settle();
+        auto* page = home.screen()->findChild<QScrollArea*>();
+        page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
     };
     auto button = [&home] { return home.screen()->findChild<StartButton*>(QStringLiteral("startButton")); };
     auto runJob = [&](const QByteArray& converterOutput) {
@@ -148,6 +164,72 @@ int main(int argc, char** argv)
     app.resize(800, 640);
     home._setOdabraniConversionModeIndex(1);
     shoot(QStringLiteral("11_fill_page_smallest_window"));
+    app.resize(1280, 720);
+
+    // What a job leaves below the banner. The forms lie in the scratch folder,
+    // so that the buttons that open them are live.
+    const QString forms = scratch.filePath(QStringLiteral("Obrasci"));
+    QDir().mkpath(forms + QStringLiteral("/2023"));
+    QDir().mkpath(forms + QStringLiteral("/2024"));
+    const QString saved = forms + QStringLiteral("/2024/GFI 2024 Trgovina d.o.o..xls");
+    writeFile(saved, "x");
+    gfi.outputPaths[0]->path = saved;
+    home._setOdabraniConversionModeIndex(2);
+    runJob("GREŠKA Nema Excel aplikacije\ncurrently on AOP 1, red 9 column 7\naop 2 formula\nSUCCESS\n");
+    shoot(QStringLiteral("12_result_line_success"));
+
+    const QString old = forms + QStringLiteral("/2023");
+    for (const char* name : {"Trgovina d.o.o..xls", "Pokvaren.xls", "Usluge j.d.o.o..xls", "Obrt Horvat, Ana.xls"})
+        writeFile(old + QLatin1Char('/') + QLatin1String(name), "x");
+    ConversionMode& folderPage = home.conversionMode(3);
+    folderPage.mandatoryFiles[0]->path = old;
+    folderPage.mandatoryFiles[1]->path = forms + QStringLiteral("/GFI 2024 prazan.xls");
+    folderPage.outputPaths[0]->path = forms + QStringLiteral("/2024");
+    home._setOdabraniConversionModeIndex(3);
+    runJob(QStringLiteral("GREŠKA Nema Excel aplikacije\n"
+                          "currently on AOP 1, red 9 column 7\n"
+                          "currently on AOP 2, red 10 column 7\n"
+                          "aop 2 formula\n"
+                          "GREŠKA Datoteka %1/Pokvaren.xls nije ispravan .xls obrazac: LibreOffice je ne može otvoriti\n"
+                          "GREŠKA Nije pronadena datoteka: %1/Pokvaren.xls\n"
+                          "currently on AOP 1, red 9 column 7\n"
+                          "currently on AOP 2, red 10 column 7\n"
+                          "aop 2 formula\n"
+                          "Konvertirano 2 od 3 obrazaca\n"
+                          "GREŠKA Nisu konvertirani: %1/Pokvaren.xls\n")
+               .arg(old)
+               .toUtf8());
+    shoot(QStringLiteral("13_amber_folder_outcome"));
+
+    auto* line = home.screen()->findChild<ResultLine*>(QStringLiteral("resultLine"));
+    line->findChild<QPushButton*>(QStringLiteral("showLogButton"))->click();
+    settle();
+    LogViewer* viewer = line->logViewer();
+    const QString viewerPath = QDir(output).filePath(QStringLiteral("14_log_viewer.png"));
+    if (viewer && viewer->grab().save(viewerPath)) {
+        QTextStream(stdout) << viewerPath << '\n';
+    } else {
+        ++failures;
+        QTextStream(stderr) << "cannot write " << viewerPath << '\n';
+    }
+    if (viewer)
+        viewer->close();
+
+    app.resize(800, 640);
+    showFoot();
+    shoot(QStringLiteral("15_amber_folder_outcome_smallest_window"));
+    app.resize(1280, 720);
+
+    const QString filled = forms + QStringLiteral("/2024/GFI 2024 Trgovina d.o.o. popunjen.xls");
+    writeFile(filled, "x");
+    home.screen()->previousYearMandatoryFiles[0]->path = saved;
+    home.conversionMode(1).outputPaths[0]->path = filled;
+    home._setOdabraniConversionModeIndex(1);
+    runJob("RefStr not found\n"
+           "GREŠKA Nijedna AOP oznaka iz /izvoz/GFI_POD_RDG.csv nije na listu RDG: provjerite je li odabrana prava datoteka\n"
+           "GREŠKA Obrazac je spremljen, ali nije potpuno popunjen: provjerite poruke iznad\n");
+    showFoot();
+    shoot(QStringLiteral("16_amber_incomplete_fill"));
 
     return failures == 0 ? 0 : 1;
 }

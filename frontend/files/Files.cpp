@@ -21,12 +21,34 @@ void openDialog(QFileDialog* dialog, Files::Answer answer)
     dialog->open();
 }
 
-QFileDialog* openFileDialog(QWidget* parent, const QString& filter)
+// Forms and exports made on Windows are often named in capitals, and file
+// dialogs match patterns with case, so the filter names every case of the
+// extension. The dialog shows only the filter's name.
+QStringList filtersFor(const QString& name, const QString& extension)
+{
+    QStringList patterns;
+    const int variants = 1 << extension.size();
+    for (int mask = 0; mask < variants; ++mask) {
+        QString pattern = QStringLiteral("*.");
+        for (qsizetype i = 0; i < extension.size(); ++i)
+            pattern += mask & (1 << i) ? extension.at(i).toUpper() : extension.at(i).toLower();
+        patterns << pattern;
+    }
+    return {QStringLiteral("%1 (%2)").arg(name, patterns.join(QLatin1Char(' '))), QStringLiteral("Sve datoteke (*)")};
+}
+
+QStringList excelFilters()
+{
+    return filtersFor(QStringLiteral("Excel 97-2003"), QStringLiteral("xls"));
+}
+
+QFileDialog* openFileDialog(QWidget* parent, const QStringList& filters)
 {
     auto* dialog = new QFileDialog(parent);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(filter);
+    dialog->setNameFilters(filters);
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
     return dialog;
 }
 
@@ -44,13 +66,13 @@ void Files::pickFor(MyFileType type, QWidget* parent, Answer answer)
 
 void DialogFiles::getCsvFilePath(QWidget* parent, Answer answer)
 {
-    openDialog(openFileDialog(parent, QStringLiteral("CSV (*.csv)")), std::move(answer));
+    openDialog(openFileDialog(parent, filtersFor(QStringLiteral("CSV"), QStringLiteral("csv"))), std::move(answer));
 }
 
 void DialogFiles::getExcelFilePath2(QWidget* parent, Answer answer)
 {
     qDebug() << "excel file";
-    openDialog(openFileDialog(parent, QStringLiteral("Excel 97-2003 (*.xls)")), std::move(answer));
+    openDialog(openFileDialog(parent, excelFilters()), std::move(answer));
 }
 
 void DialogFiles::setOutputPath(QWidget* parent, Answer answer)
@@ -58,7 +80,8 @@ void DialogFiles::setOutputPath(QWidget* parent, Answer answer)
     auto* dialog = new QFileDialog(parent, QStringLiteral("Please select an output file:"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(QStringLiteral("Excel 97-2003 (*.xls)"));
+    dialog->setNameFilters(excelFilters());
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
     // A name typed without an extension is taken as typed, so no default suffix.
     dialog->selectFile(QStringLiteral("result.xls"));
     openDialog(dialog, std::move(answer));

@@ -1,5 +1,7 @@
 #include "models/ConversionMode.h"
 
+#include "models/KalvexExports.h"
+
 namespace vetrano {
 
 namespace {
@@ -43,16 +45,19 @@ std::optional<ConverterJob> ConversionMode::job() const
     return std::nullopt;
 }
 
-MyFileList kalvexCsvFiles(bool withDefaultPaths)
+MyFileList kalvexCsvFiles(bool withDefaultPaths, const QString& winePrefix)
 {
-    auto path = [withDefaultPaths](const char* text) -> std::optional<QString> {
-        if (!withDefaultPaths)
-            return std::nullopt;
-        return QString::fromLatin1(text);
-    };
-    return {makeFile(QStringLiteral("Bilanca Podaci"), MyFileType::csv, path("c:\\KALVEX\\EXPORT\\GFI_POD_BIL.csv")),
-            makeFile(QStringLiteral("RDG Podaci"), MyFileType::csv, path("c:\\KALVEX\\EXPORT\\GFI_POD_RDG.csv")),
-            makeFile(QStringLiteral("Dodatni Podaci"), MyFileType::csv, path("c:\\KALVEX\\EXPORT\\GFI_POD_DOP.csv"))};
+    const QStringList labels{QStringLiteral("Bilanca Podaci"), QStringLiteral("RDG Podaci"),
+                             QStringLiteral("Dodatni Podaci")};
+    const QStringList paths = kalvexExportWindowsPaths();
+    MyFileList files;
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        std::optional<QString> path;
+        if (withDefaultPaths)
+            path = hostPathOfWindowsPath(paths[i], winePrefix);
+        files.push_back(makeFile(labels[i], MyFileType::csv, path));
+    }
+    return files;
 }
 
 } // namespace vetrano

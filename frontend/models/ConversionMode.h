@@ -62,7 +62,8 @@ private:
 };
 
 // The three CSV slots of the fill page's previous-year set, with the export
-// paths of the accounting program or unset.
-MyFileList kalvexCsvFiles(bool withDefaultPaths);
+// paths of the accounting program (inside the Wine prefix when one is given)
+// or unset.
+MyFileList kalvexCsvFiles(bool withDefaultPaths, const QString& winePrefix);
 
 } // namespace vetrano

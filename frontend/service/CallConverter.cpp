@@ -39,8 +39,8 @@ std::optional<QString> presentText(const QString& text)
     return text;
 }
 
-// Every entry counts, sub-folders too, and the extension test is exact:
-// the converter only takes legacy workbooks named in lower case.
+// Every entry counts, sub-folders too. Forms made on Windows are often named
+// .XLS, so the extension matches in any case.
 QStringList listWorkbooks(const QString& folder)
 {
     QStringList paths;
@@ -48,7 +48,7 @@ QStringList listWorkbooks(const QString& folder)
         QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& name : names) {
         const QString path = join(folder, name);
-        if (path.endsWith(kExtension, Qt::CaseSensitive))
+        if (path.endsWith(kExtension, Qt::CaseInsensitive))
             paths << path;
     }
     return paths;
@@ -60,6 +60,15 @@ bool isListable(const QString& folder)
     return info.isDir() && info.isReadable() && info.isExecutable();
 }
 
+// Where a single-form job that replaces its input puts the result when the
+// input cannot be replaced.
+QString convertedName(const QString& path)
+{
+    const qsizetype separator = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return (dot > separator ? path.left(dot) : path) + QStringLiteral("_converted.xls");
+}
+
 } // namespace
 
 struct CallConverter::FolderRun {
@@ -69,6 +78,18 @@ struct CallConverter::FolderRun {
     std::optional<QString> outputFolder;
     QTimer* progressTimer = nullptr;
     std::optional<QString> joinedInputs;
+    // Forms whose name holds a comma, left out of the list; their lines head the log.
+    QStringList refused;
+};
+
+struct CallConverter::Job {
+    const JobSpec* spec = nullptr;
+    std::shared_ptr<FolderRun> folder;
+    // The output path, or the file the job replaces when it has none.
+    QString resultPath;
+    bool replacesInput = false;
+    QProcess* process = nullptr;
+    bool stopping = false;
 };
 
 RunnerSettings RunnerSettings::forApplication()
@@ -108,20 +129,45 @@ QString CallConverter::getPath()
     return join(assets, program);
 }
 
-void CallConverter::run(ConverterJob job, const JobSlots& files)
+void CallConverter::run(ConverterJob which, const JobSlots& files)
 {
-    const JobSpec& spec = jobSpec(job);
+    auto job = std::make_shared<Job>();
+    job->spec = &jobSpec(which);
     progressController.add(kStartProgressText);
-    std::shared_ptr<FolderRun> folderRun;
-    if (spec.inputFolderSlot) {
-        folderRun = prepareFolderRun(files.mandatory, *spec.inputFolderSlot, files.output, spec.logName);
-        if (!folderRun)
+    resultController.add(std::nullopt);
+    if (job->spec->inputFolderSlot) {
+        const std::optional<QString> input = pathAt(files.mandatory, *job->spec->inputFolderSlot);
+        if (!input) {
+            progressController.add(QString());
+            emit jobEnded(std::nullopt);
             return;
+        }
+        job->folder = prepareFolderRun(files.mandatory, *job->spec->inputFolderSlot, files.output);
+        job->resultPath = job->folder->outputFolder.value_or(job->folder->inputFolder);
+        if (!isListable(job->folder->inputFolder)) {
+            failJob(job, QStringLiteral("GREŠKA Ulazni direktorij nije moguće pročitati: %1").arg(job->folder->inputFolder));
+            return;
+        }
+        job->folder->inputFiles = listWorkbooks(job->folder->inputFolder);
+        QStringList sent;
+        for (const QString& path : std::as_const(job->folder->inputFiles))
+            (path.contains(QLatin1Char(',')) ? job->folder->refused : sent) << path;
+        if (!sent.isEmpty())
+            job->folder->joinedInputs = sent.join(QLatin1Char(','));
     }
+
     std::vector<Argument> arguments;
-    for (const JobFlag& flag : spec.flags)
-        arguments.push_back({flag.flag, valueOf(flag, files, folderRun.get())});
-    runConverter(spec.mode, arguments, spec.logName, folderRun);
+    for (const JobFlag& flag : job->spec->flags) {
+        arguments.push_back({flag.flag, valueOf(flag, files, job->folder.get())});
+        if (job->folder || !arguments.back().value)
+            continue;
+        if (flag.flag == QLatin1String("-o"))
+            job->resultPath = *arguments.back().value;
+        else if (flag.flag == job->spec->inPlaceFlag && job->resultPath.isEmpty())
+            job->resultPath = *arguments.back().value;
+    }
+    job->replacesInput = !job->folder && !pathAt(files.output, 0);
+    runConverter(job, arguments);
 }
 
 std::optional<QString> CallConverter::valueOf(const JobFlag& flag, const JobSlots& files, const FolderRun* run)
@@ -172,34 +218,18 @@ void CallConverter::callMethodKonvertirajNPGFIVisestruko(const MyFileList& manda
 
 std::shared_ptr<CallConverter::FolderRun> CallConverter::prepareFolderRun(const MyFileList& mandatory,
                                                                           std::size_t inputIndex,
-                                                                          const MyFileList& output,
-                                                                          const QString& logName)
+                                                                          const MyFileList& output)
 {
     auto run = std::make_shared<FolderRun>();
     run->startTime = m_settings.now();
-
-    const std::optional<QString> input = pathAt(mandatory, inputIndex);
-    if (!input) {
-        progressController.add(QString());
-        emit jobEnded(std::nullopt);
-        return nullptr;
-    }
-    run->inputFolder = *input;
-    if (!isListable(run->inputFolder)) {
-        failJob(QStringLiteral("GREŠKA Ulazni direktorij nije moguće pročitati: %1").arg(run->inputFolder), logName,
-                run);
-        return nullptr;
-    }
-    run->inputFiles = listWorkbooks(run->inputFolder);
+    run->inputFolder = pathAt(mandatory, inputIndex).value_or(QString());
     run->outputFolder = pathAt(output, 0);
-    if (!run->inputFiles.isEmpty())
-        run->joinedInputs = run->inputFiles.join(QLatin1Char(','));
     return run;
 }
 
-void CallConverter::runConverter(const QString& mode, const std::vector<Argument>& arguments,
-                                 const QString& logName, std::shared_ptr<FolderRun> run)
+void CallConverter::runConverter(const std::shared_ptr<Job>& job, const std::vector<Argument>& arguments)
 {
+    const QString& mode = job->spec->mode;
     QStringList list{QStringLiteral("-mode"), mode};
     for (const Argument& argument : arguments) {
         if (argument.value && !argument.value->isEmpty())
@@ -210,7 +240,7 @@ void CallConverter::runConverter(const QString& mode, const std::vector<Argument
     qDebug().noquote() << "Converter:" << program;
     qDebug().noquote() << "Arguments:" << list.join(QLatin1Char(' '));
 
-    if (run) {
+    if (const std::shared_ptr<FolderRun>& run = job->folder) {
         run->progressTimer = new QTimer(this);
         run->progressTimer->setInterval(m_settings.progressInterval);
         connect(run->progressTimer, &QTimer::timeout, this, [this, run] { reportProgress(*run); });
@@ -218,6 +248,7 @@ void CallConverter::runConverter(const QString& mode, const std::vector<Argument
     }
 
     auto* process = new QProcess(this);
+    job->process = process;
     process->setProgram(program);
     process->setArguments(list);
     process->setStandardInputFile(QProcess::nullDevice());
@@ -226,21 +257,41 @@ void CallConverter::runConverter(const QString& mode, const std::vector<Argument
     if (!workingFolder.isEmpty())
         process->setWorkingDirectory(workingFolder);
 
-    connect(process, &QProcess::finished, this, [this, process, logName, run] {
-        const QString output = QString::fromUtf8(process->readAllStandardOutput());
-        process->deleteLater();
-        endJob(output, logName, run);
+    connect(process, &QProcess::finished, this, [this, job] {
+        QString output = QString::fromUtf8(job->process->readAllStandardOutput());
+        if (job->stopping) {
+            if (!output.isEmpty() && !output.endsWith(QLatin1Char('\n')))
+                output += QLatin1Char('\n');
+            output += kStoppedByClosingLine + QLatin1Char('\n');
+        }
+        endJob(job, output);
     });
-    connect(process, &QProcess::errorOccurred, this, [this, process, program, logName, run](QProcess::ProcessError error) {
+    connect(process, &QProcess::errorOccurred, this, [this, job, program](QProcess::ProcessError error) {
         // Every other error is followed by finished(), which ends the job.
         if (error != QProcess::FailedToStart)
             return;
-        const QString reason = QStringLiteral("GREŠKA Konverter nije moguće pokrenuti: %1 (%2)")
-                                   .arg(program, process->errorString());
-        process->deleteLater();
-        failJob(reason, logName, run);
+        failJob(job, QStringLiteral("GREŠKA Konverter nije moguće pokrenuti: %1 (%2)")
+                         .arg(program, job->process->errorString()));
     });
+    m_running.push_back(job);
     process->start();
+}
+
+void CallConverter::stopJobs()
+{
+    for (const std::shared_ptr<Job>& job : m_running) {
+        if (job->stopping || !job->process)
+            continue;
+        job->stopping = true;
+        qDebug().noquote() << "Stopping the converter:" << job->spec->mode;
+        // The converter ends its office processes when it is asked to stop;
+        // one that does not end in time is killed.
+        job->process->terminate();
+        QTimer::singleShot(m_settings.stopGrace, job->process, [process = job->process] {
+            if (process->state() != QProcess::NotRunning)
+                process->kill();
+        });
+    }
 }
 
 void CallConverter::reportProgress(const FolderRun& run)
@@ -255,17 +306,37 @@ void CallConverter::reportProgress(const FolderRun& run)
     progressController.add(QStringLiteral("Konvertiranje %1 od %2").arg(done).arg(run.inputFiles.size()));
 }
 
-void CallConverter::failJob(const QString& reason, const QString& logName, std::shared_ptr<FolderRun> run)
+void CallConverter::failJob(const std::shared_ptr<Job>& job, const QString& reason)
 {
     qDebug().noquote() << reason;
-    endJob(reason, logName, run);
+    endJob(job, reason);
 }
 
-void CallConverter::endJob(const QString& output, const QString& logName, const std::shared_ptr<FolderRun>& run)
+void CallConverter::endJob(const std::shared_ptr<Job>& job, const QString& converterOutput)
 {
-    JobOutcome outcome = readJobOutcome(output);
+    std::erase(m_running, job);
+    if (job->process) {
+        job->process->deleteLater();
+        job->process = nullptr;
+    }
+
+    QString output = converterOutput;
+    std::optional<QStringList> listed;
+    if (const std::shared_ptr<FolderRun>& run = job->folder) {
+        QString refusals;
+        for (const QString& path : std::as_const(run->refused))
+            refusals += commaRefusalLine(path) + QLatin1Char('\n');
+        output.prepend(refusals);
+        listed = run->inputFiles;
+    }
+
+    JobOutcome outcome = readJobOutcome(output, listed);
+    outcome.resultPath = job->resultPath;
+    if (job->replacesInput && output.contains(QLatin1String("rezultat se sprema sa dodatkom 'converted'")))
+        outcome.resultPath = convertedName(job->resultPath);
+
     QStringList reasons;
-    if (const auto written = writeLog(logName, output, reasons)) {
+    if (const auto written = writeLog(job->spec->logName, output, reasons)) {
         outcome.logPath = *written;
     } else {
         // The banner must not stay green when there is no log to read.
@@ -275,13 +346,14 @@ void CallConverter::endJob(const QString& output, const QString& logName, const 
     }
 
     messageController.add(outcome);
+    resultController.add(outcome);
     QTimer::singleShot(m_settings.clearDelay, this, [this] { messageController.add(std::nullopt); });
     if (outcome.logError.isEmpty())
         qDebug().noquote() << "Log:" << outcome.logPath;
     else
         qDebug().noquote() << outcome.logError;
 
-    if (run && run->progressTimer) {
+    if (const std::shared_ptr<FolderRun>& run = job->folder; run && run->progressTimer) {
         run->progressTimer->stop();
         run->progressTimer->deleteLater();
         run->progressTimer = nullptr;

@@ -19,7 +19,7 @@
 namespace vetrano {
 
 // Where the runner finds the converter, where it keeps logs and working files,
-// and its two delays. The application uses forApplication(); tests point
+// and its delays. The application uses forApplication(); tests point
 // everything at temporary folders and shorten the delays.
 struct RunnerSettings {
     QString converterPath;
@@ -31,6 +31,9 @@ struct RunnerSettings {
     QString workingFolder;
     std::chrono::milliseconds progressInterval{1000};
     std::chrono::milliseconds clearDelay{4000};
+    // How long a converter asked to stop may take to end its office processes
+    // before it is killed.
+    std::chrono::milliseconds stopGrace{5000};
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
     static RunnerSettings forApplication();
@@ -43,10 +46,10 @@ using OutcomeValue = std::optional<JobOutcome>;
 using OutcomeStreamController = StreamController<OutcomeValue>;
 using OutcomeStream = Stream<OutcomeValue>;
 
-// Runs one converter job at a time per call and reports it on two streams:
-// progress (start text, folder counts, then the empty text) and the message
-// (the job's outcome with the converter's whole output, then an absent value
-// after the clear delay).
+// Runs one converter job per call and reports it on three streams: progress
+// (start text, folder counts, then the empty text), the message (the job's
+// outcome, then an absent value after the clear delay) and the result (absent
+// when a job starts, its outcome when it ends, kept until the next job).
 class CallConverter : public QObject {
     Q_OBJECT
 
@@ -59,6 +62,7 @@ public:
 
     TextStream stream() { return TextStream(&progressController); }
     OutcomeStream messageStream() { return OutcomeStream(&messageController); }
+    OutcomeStream resultStream() { return OutcomeStream(&resultController); }
 
     const RunnerSettings& settings() const { return m_settings; }
 
@@ -74,6 +78,14 @@ public:
     void callMethodKonvertirajNPGFIVisestruko(const MyFileList& mandatory, const MyFileList& output,
                                               const QString& period);
 
+    // Whether a converter started by this runner is still running.
+    bool isRunning() const { return !m_running.empty(); }
+
+    // Asks every running converter to stop, and kills one that has not ended
+    // after the grace period. Each job then ends as usual, its log holding the
+    // output so far and, last, the line that says the program was closed.
+    void stopJobs();
+
 signals:
     // After the log is written and the progress text cleared, with the job's
     // outcome; absent when a folder job ends early because its input folder is unset.
@@ -85,21 +97,23 @@ private:
         std::optional<QString> value;
     };
     struct FolderRun;
+    struct Job;
 
     std::shared_ptr<FolderRun> prepareFolderRun(const MyFileList& mandatory, std::size_t inputIndex,
-                                                const MyFileList& output, const QString& logName);
+                                                const MyFileList& output);
     static std::optional<QString> valueOf(const JobFlag& flag, const JobSlots& files, const FolderRun* run);
-    void runConverter(const QString& mode, const std::vector<Argument>& arguments, const QString& logName,
-                      std::shared_ptr<FolderRun> run);
+    void runConverter(const std::shared_ptr<Job>& job, const std::vector<Argument>& arguments);
     void reportProgress(const FolderRun& run);
-    void failJob(const QString& reason, const QString& logName, std::shared_ptr<FolderRun> run);
-    void endJob(const QString& output, const QString& logName, const std::shared_ptr<FolderRun>& run);
+    void failJob(const std::shared_ptr<Job>& job, const QString& reason);
+    void endJob(const std::shared_ptr<Job>& job, const QString& output);
     std::optional<QString> writeLog(const QString& logName, const QString& text, QStringList& reasons) const;
     QString workingFolderFor(const QString& mode) const;
 
     RunnerSettings m_settings;
     TextStreamController progressController;
     OutcomeStreamController messageController;
+    OutcomeStreamController resultController;
+    std::vector<std::shared_ptr<Job>> m_running;
 };
 
 } // namespace vetrano

@@ -45,12 +45,14 @@ struct JobFlag {
 };
 
 // One row of the runner's table: the command-line mode, the log file, the
-// flags in the order they are sent and, for a folder job, the mandatory slot
-// that names the input folder.
+// flags in the order they are sent, the flag of the file a single-form job
+// replaces when it has no output path, and, for a folder job, the mandatory
+// slot that names the input folder.
 struct JobSpec {
     QString mode;
     QString logName;
     std::vector<JobFlag> flags;
+    QString inPlaceFlag;
     std::optional<std::size_t> inputFolderSlot;
 };
 

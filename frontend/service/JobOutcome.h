@@ -1,31 +1,65 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace vetrano {
+
+// One form of a folder job and whether it was delivered.
+struct FormResult {
+    QString path;
+    bool converted = false;
+
+    bool operator==(const FormResult&) const = default;
+};
 
 // What one converter job came to, read once from what the converter printed
 // and handed to everything that shows it.
 struct JobOutcome {
-    enum class Kind { Success, Failure };
+    enum class Kind {
+        Success,
+        // A folder job that delivered some of its forms, not all.
+        Partial,
+        // A fill job that delivered a form with parts missing.
+        Incomplete,
+        Failure,
+    };
 
     Kind kind = Kind::Failure;
-    // The converter's whole output, as the log holds it.
+    // Everything the log holds: the runner's own lines, then the converter's output.
     QString output;
-    // From a folder job's summary line: forms delivered and forms listed.
+    // A folder job's forms delivered and forms listed, the forms the runner left out included.
     std::optional<int> delivered;
     std::optional<int> listed;
+    // A folder job's forms in listing order.
+    std::vector<FormResult> forms;
+    bool folderJob = false;
+    // Where the result went: the file of a single-form job, the folder of a folder job.
+    QString resultPath;
     // Where the log was written; empty when it could not be.
     QString logPath;
     // Why the log could not be written; empty when it was.
     QString logError;
 };
 
+// The line the runner puts at the top of a folder job's log for each form it
+// leaves out: the converter takes the forms as one comma-separated list.
+QString commaRefusalLine(const QString& path);
+
+// The line that ends the log of a job stopped by closing the program.
+inline const QString kStoppedByClosingLine = QStringLiteral("Prekinuto zatvaranjem programa");
+
+// Reads the output of a job. `listedForms` are a folder job's forms as the
+// runner found them, those it left out included; absent for a single-form job.
+//
 // "SUCCESS" anywhere in the output, also inside another line and together
-// with error lines, is a success; anything else, the empty output included,
-// is a failure.
-JobOutcome readJobOutcome(const QString& output);
+// with error lines, is a success, except in a folder job that had to leave
+// forms out. A folder job that delivered some but not all of its forms is
+// partial; a fill job's "form saved, but not complete" line is incomplete;
+// anything else, the empty output included, is a failure.
+JobOutcome readJobOutcome(const QString& output, const std::optional<QStringList>& listedForms = std::nullopt);
 
 } // namespace vetrano

@@ -70,6 +70,28 @@ private:
     QString m_text;
 };
 
+// One line of text, a path mostly, shortened in its middle to the width it is
+// given instead of widening the page; the whole text is its tooltip.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit ElidedLabel(QWidget* parent = nullptr);
+
+    void setFullText(const QString& text);
+    QString fullText() const { return m_fullText; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void elide();
+
+    QString m_fullText;
+};
+
 class Spinner : public QWidget {
     Q_OBJECT
 

@@ -4,8 +4,11 @@
 #include "widgets/Controls.h"
 #include "widgets/MyFileItem.h"
 #include "widgets/ResultBanner.h"
+#include "widgets/ResultLine.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QDebug>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -81,16 +84,18 @@ QWidget* labelled(const QString& text, QWidget* control, QWidget* parent)
 
 } // namespace
 
-ConversionModeState::ConversionModeState(std::shared_ptr<Files> files, QWidget* parent)
+ConversionModeState::ConversionModeState(std::shared_ptr<Files> files, std::shared_ptr<UrlLauncher> launcher,
+                                         QString winePrefix, QWidget* parent)
     : QWidget(parent),
       previousYearMandatoryFiles{makeFile(QStringLiteral("GFI Obrazac - Konvertirani"), MyFileType::xls)},
-      previousYearOptionalFiles(kalvexCsvFiles(true)),
+      previousYearOptionalFiles(kalvexCsvFiles(true, winePrefix)),
       m_files(std::move(files)),
+      m_launcher(std::move(launcher)),
+      m_winePrefix(std::move(winePrefix)),
       m_scroll(new QScrollArea(this))
 {
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    // In the smallest window the result banner alone is wider than the page.
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
@@ -137,7 +142,11 @@ void ConversionModeState::build()
     column->setContentsMargins(32, 20, 32, 14);
     column->setSpacing(8);
 
-    auto* title = makeLabel(m_mode->title, theme::font(28, QFont::DemiBold), theme::text, content);
+    // The longest titles are wider than the page of the smallest window.
+    auto* title = new LineFirstLabel(m_mode->title, content);
+    title->setFont(theme::font(28, QFont::DemiBold));
+    title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::text.name()));
+    title->setWordWrap(true);
     title->setObjectName(QStringLiteral("title"));
     column->addWidget(title);
     column->addWidget(makeRule(64, 3, theme::primary, content));
@@ -184,7 +193,9 @@ void ConversionModeState::build()
             connect(kalvex, &QAbstractButton::toggled, this, &ConversionModeState::_toggleKoristiKalvex);
             column->addWidget(
                 labelled(QStringLiteral("Koristim Bilanca, RDG, Dodatni CSV datoteke iz Kalvex programa"), kalvex, content));
-            if (!m_mode->useKalvexCsv)
+            if (m_mode->useKalvexCsv)
+                column->addWidget(buildKalvexPaths(content));
+            else
                 column->addWidget(_buildListOfOptionalFiles());
         } else {
             column->addWidget(_buildListOfOptionalFiles());
@@ -203,6 +214,11 @@ void ConversionModeState::build()
     banner->setObjectName(QStringLiteral("resultBanner"));
     column->addWidget(centred(banner, content));
     runner.messageStream().listen(banner, [banner](const OutcomeValue& outcome) { banner->showOutcome(outcome); });
+    auto* resultLine = new ResultLine(m_launcher, content);
+    resultLine->setObjectName(QStringLiteral("resultLine"));
+    column->addWidget(resultLine);
+    runner.resultStream().listen(resultLine,
+                                 [resultLine](const OutcomeValue& outcome) { resultLine->showOutcome(outcome); });
 
     if (!m_mode->mandatoryFiles.empty()) {
         column->addSpacing(6);
@@ -263,10 +279,38 @@ QWidget* ConversionModeState::buildRow(const MyFileList& files, const QString& n
     return scroll;
 }
 
+QWidget* ConversionModeState::buildKalvexPaths(QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("kalvexPaths"));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(2, 0, 0, 4);
+    layout->setSpacing(1);
+    for (const MyFileRef& file : previousYearOptionalFiles) {
+        const QString path = QDir::toNativeSeparators(file->path.value_or(QString()));
+        const bool missing = !QFileInfo(path).isFile();
+        auto* row = new QWidget(box);
+        row->setObjectName(QStringLiteral("kalvexPath"));
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(8);
+        auto* line = new ElidedLabel(row);
+        line->setFont(theme::font(12));
+        line->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::secondaryText.name()));
+        line->setFullText(path);
+        rowLayout->addWidget(line);
+        if (missing)
+            rowLayout->addWidget(makeLabel(QStringLiteral("(ne postoji)"), theme::font(12), theme::missingPath, row));
+        rowLayout->addStretch(1);
+        layout->addWidget(row);
+    }
+    return box;
+}
+
 void ConversionModeState::_toggleKoristiKalvex(bool value)
 {
-    MyFileList withDefaults = kalvexCsvFiles(true);
-    MyFileList unset = kalvexCsvFiles(false);
+    MyFileList withDefaults = kalvexCsvFiles(true, m_winePrefix);
+    MyFileList unset = kalvexCsvFiles(false, m_winePrefix);
     m_mode->useKalvexCsv = value;
     previousYearOptionalFiles = value ? std::move(withDefaults) : std::move(unset);
     build();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppEntry.h"
 #include "files/Files.h"
 #include "models/ConversionMode.h"
 #include "models/MyFile.h"
@@ -22,7 +23,8 @@ class ConversionModeState : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ConversionModeState(std::shared_ptr<Files> files, QWidget* parent = nullptr);
+    ConversionModeState(std::shared_ptr<Files> files, std::shared_ptr<UrlLauncher> launcher, QString winePrefix,
+                        QWidget* parent = nullptr);
 
     void setMode(ConversionMode* mode);
     ConversionMode* mode() const { return m_mode; }
@@ -40,6 +42,7 @@ private:
     QWidget* _buildListOfOptionalFiles();
     QWidget* _buildListOfOutputFolders();
     QWidget* buildRow(const MyFileList& files, const QString& name);
+    QWidget* buildKalvexPaths(QWidget* parent);
 
     void _toggleKoristiKalvex(bool value);
     void _setHasPreviousYearForm(bool value);
@@ -47,6 +50,8 @@ private:
     void _startJob();
 
     std::shared_ptr<Files> m_files;
+    std::shared_ptr<UrlLauncher> m_launcher;
+    QString m_winePrefix;
     ConversionMode* m_mode = nullptr;
     QScrollArea* m_scroll;
 };

@@ -17,14 +17,9 @@ QT_END_NAMESPACE
 
 namespace vetrano::host {
 
-// Opens a URL with the desktop's handler for its scheme.
-class UrlLauncher {
-public:
-    virtual bool launch(const QUrl& url) = 0;
-
-protected:
-    ~UrlLauncher() = default;
-};
+// Opens a URL with the desktop's handler for its scheme; the interface the UI
+// library uses.
+using UrlLauncher = vetrano::UrlLauncher;
 
 class PluginRegistrar {
 public:

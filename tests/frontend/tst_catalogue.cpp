@@ -2,6 +2,7 @@
 
 #include "ModeCatalogue.h"
 #include "MyHomePage.h"
+#include "models/KalvexExports.h"
 
 #include <QSet>
 #include <QTest>
@@ -46,6 +47,9 @@ private slots:
     void pagesShareNoSlotsOrRunners();
     void featuresFollowThePageKind();
     void homePageReadsTheDateOnce();
+    void windowsPathsInsideTheWinePrefix_data();
+    void windowsPathsInsideTheWinePrefix();
+    void winePrefixFromTheEnvironment();
 };
 
 void CatalogueTest::sevenPagesInOrder()
@@ -224,6 +228,62 @@ void CatalogueTest::homePageReadsTheDateOnce()
     QCOMPARE(home.state().conversionModes.size(), std::size_t(7));
     QCOMPARE(home.conversionMode(2).mandatoryFiles.at(0)->label, QStringLiteral("GFI Obrazac - 2022. godina"));
     QCOMPARE(home.conversionMode(4).selectedPeriod, QStringLiteral("2023-12"));
+}
+
+void CatalogueTest::windowsPathsInsideTheWinePrefix_data()
+{
+    QTest::addColumn<QString>("windowsPath");
+    QTest::addColumn<QString>("onDisk");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("nothing there yet") << "c:\\KALVEX\\EXPORT\\GFI_POD_BIL.csv" << QString()
+                                       << "drive_c/KALVEX/EXPORT/GFI_POD_BIL.csv";
+    QTest::newRow("names on disk in another case")
+        << "c:\\KALVEX\\EXPORT\\GFI_POD_RDG.csv" << "drive_c/Kalvex/export/gfi_pod_rdg.CSV"
+        << "drive_c/Kalvex/export/gfi_pod_rdg.CSV";
+    QTest::newRow("only the folders exist") << "C:\\KALVEX\\EXPORT\\GFI_POD_DOP.csv" << "drive_c/kalvex/Export/"
+                                            << "drive_c/kalvex/Export/GFI_POD_DOP.csv";
+    QTest::newRow("another drive") << "d:\\Izvoz\\bil.csv" << QString() << "drive_d/Izvoz/bil.csv";
+}
+
+void CatalogueTest::windowsPathsInsideTheWinePrefix()
+{
+    QFETCH(QString, windowsPath);
+    QFETCH(QString, onDisk);
+    QFETCH(QString, expected);
+
+    QTemporaryDir prefix;
+    if (!onDisk.isEmpty()) {
+        const QString path = prefix.filePath(onDisk);
+        QVERIFY(QDir().mkpath(onDisk.endsWith('/') ? path : QFileInfo(path).path()));
+        if (!onDisk.endsWith('/'))
+            QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(hostPathOfWindowsPath(windowsPath, prefix.path()), prefix.filePath(expected));
+    // Without a prefix, on Windows, the path is used as it stands.
+    QCOMPARE(hostPathOfWindowsPath(windowsPath, QString()), windowsPath);
+}
+
+void CatalogueTest::winePrefixFromTheEnvironment()
+{
+#ifdef Q_OS_WIN
+    QVERIFY(defaultWinePrefix().isEmpty());
+#else
+    const QByteArray oldPrefix = qgetenv("WINEPREFIX");
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", "/home/ana");
+    qputenv("WINEPREFIX", "/srv/wine/kalvex");
+    QCOMPARE(defaultWinePrefix(), QStringLiteral("/srv/wine/kalvex"));
+    qunsetenv("WINEPREFIX");
+    QCOMPARE(defaultWinePrefix(), QStringLiteral("/home/ana/.wine"));
+    qputenv("HOME", oldHome);
+    if (!oldPrefix.isEmpty())
+        qputenv("WINEPREFIX", oldPrefix);
+
+    const MyFileList files = kalvexCsvFiles(true, QStringLiteral("/home/ana/.wine"));
+    QCOMPARE(files.at(2)->path, std::optional<QString>(QStringLiteral("/home/ana/.wine/drive_c/KALVEX/EXPORT/GFI_POD_DOP.csv")));
+    QVERIFY(!kalvexCsvFiles(false, QStringLiteral("/home/ana/.wine")).at(0)->path);
+#endif
 }
 
 QTEST_MAIN(CatalogueTest)

@@ -39,7 +39,7 @@ void EntryTest::buildsIntoTheHostWindow()
     QMainWindow window;
     RecordingWindowSize windowSize;
     const char* arguments[] = {"--ignored", "value"};
-    QWidget* root = m_create(&window, 2, arguments, &windowSize);
+    QWidget* root = m_create(&window, 2, arguments, &windowSize, nullptr);
     QVERIFY(root);
     QCOMPARE(window.centralWidget(), root);
     QCOMPARE(window.windowTitle(), QStringLiteral("Vetrano GFI Tool"));
@@ -61,7 +61,7 @@ void EntryTest::buildsIntoTheHostWindow()
 void EntryTest::limitsTheWindowWithoutAPlugin()
 {
     QWidget window;
-    QWidget* root = m_create(&window, 0, nullptr, nullptr);
+    QWidget* root = m_create(&window, 0, nullptr, nullptr, nullptr);
     QVERIFY(root);
     QCOMPARE(root->parentWidget(), &window);
     QVERIFY(window.layout() && window.layout()->indexOf(root) >= 0);

@@ -92,6 +92,10 @@ private slots:
     void converterPathBesideTheProgram();
     void outcomeReadFromTheOutput_data();
     void outcomeReadFromTheOutput();
+    void folderOutcomeNamesEachForm();
+    void resultPathOfSingleFormJobs_data();
+    void resultPathOfSingleFormJobs();
+    void stoppingKillsAConverterThatDoesNotEnd();
 };
 
 void RunnerTest::singleFileJobs_data()
@@ -288,20 +292,35 @@ void RunnerTest::folderJobListsWorkbooks()
     const MyFileList outputs = slotList({withOutput ? output : kUnset});
     QVERIFY(runToEnd(runner, [&] { start(runner, op, mandatory, {}, outputs, QStringLiteral("2022-12")); }));
 
-    const QString joined = QStringList{input + "/a.xls", input + "/d.xls", input + "/e f.xls", input + "/x,y.xls"}.join(',');
+    // Any case of the extension counts; the name with a comma would be split
+    // by the converter, so it is left out and named at the top of the log.
+    const QString refused = input + "/x,y.xls";
+    const QStringList sent{input + "/a.xls", input + "/b.XLS", input + "/d.xls", input + "/e f.xls"};
     QStringList expected;
     if (gfi)
-        expected = QStringList{"-mode", "pretvoriGFIMultiple", "-in", joined, "-default", blank};
+        expected = QStringList{"-mode", "pretvoriGFIMultiple", "-in", sent.join(','), "-default", blank};
     else
-        expected = QStringList{"-mode", "pretvoriNPMultiple", "-default", blank, "-in", joined};
+        expected = QStringList{"-mode", "pretvoriNPMultiple", "-default", blank, "-in", sent.join(',')};
     if (withOutput)
         expected << "-o" << output;
     if (!gfi)
         expected << "-razdoblje" << "2022-12";
-    QCOMPARE(FakeConverter::argumentsIn(outputOf(messages.values.at(0))), expected);
+    const OutcomeValue outcome = messages.values.at(0);
+    QCOMPARE(FakeConverter::argumentsIn(outputOf(outcome)), expected);
+    QVERIFY(outputOf(outcome).startsWith(
+        QStringLiteral("GREŠKA Naziv sadrži zarez, preimenujte datoteku: %1\nARG<-mode>\n").arg(refused)));
 
     const QString logName = gfi ? QStringLiteral("log_convertGFIMultiple.txt") : QStringLiteral("log_convertNPMultiple.txt");
-    QCOMPARE(readText(converter.exeDir + QLatin1Char('/') + logName), outputOf(messages.values.at(0)));
+    QCOMPARE(readText(converter.exeDir + QLatin1Char('/') + logName), outputOf(outcome));
+
+    // The converter said SUCCESS for what it was given; the form left out still counts as not converted.
+    QCOMPARE(outcome->kind, JobOutcome::Kind::Partial);
+    QCOMPARE(outcome->delivered, std::optional<int>(4));
+    QCOMPARE(outcome->listed, std::optional<int>(5));
+    QCOMPARE(outcome->forms, (std::vector<FormResult>{{sent[0], true}, {sent[1], true}, {sent[2], true},
+                                                      {sent[3], true}, {refused, false}}));
+    QVERIFY(outcome->folderJob);
+    QCOMPARE(outcome->resultPath, withOutput ? output : input);
 }
 
 void RunnerTest::folderJobWithoutWorkbooks()
@@ -348,15 +367,15 @@ void RunnerTest::folderProgressCountsNewWorkbooks()
     QVERIFY(QDir().mkpath(output));
     const QDateTime lastYear = QDateTime::currentDateTime().addDays(-300);
     touch(input + QStringLiteral("/a.xls"), lastYear);
-    touch(input + QStringLiteral("/b.xls"), lastYear);
+    touch(input + QStringLiteral("/B.XLS"), lastYear);
     touch(output + QStringLiteral("/stari.xls"), lastYear);
     const QString target = withOutput ? output : input;
     // Between the writes the runner ticks several times; files that do not end
-    // in exactly ".xls" never count.
+    // in ".xls", in any case, never count.
     converter.install(QStringLiteral("sleep 0.7\n"
                                      "touch \"%1/a.xls\" \"%1/a.xlsx\"\n"
                                      "sleep 0.7\n"
-                                     "touch \"%1/b.xls\" \"%1/c.XLS\"\n"
+                                     "touch \"%1/B.XLS\" \"%1/c.xls.bak\"\n"
                                      "sleep 0.7\n"
                                      "echo SUCCESS")
                           .arg(target));
@@ -564,6 +583,98 @@ void RunnerTest::outcomeReadFromTheOutput()
     QCOMPARE(outcome.output, output);
     QCOMPARE(outcome.delivered.value_or(-1), delivered);
     QCOMPARE(outcome.listed.value_or(-1), listed);
+}
+
+void RunnerTest::folderOutcomeNamesEachForm()
+{
+    const QStringList forms{"/f/a.xls", "/f/b,c.xls", "/f/d.xls", "/f/e.xls"};
+    const QString output = QStringLiteral("GREŠKA Naziv sadrži zarez, preimenujte datoteku: /f/b,c.xls\n"
+                                          "Konvertirano 2 od 3 obrazaca\n"
+                                          "GREŠKA Nisu konvertirani: /f/d.xls\n");
+    const JobOutcome outcome = readJobOutcome(output, forms);
+    QCOMPARE(outcome.kind, JobOutcome::Kind::Partial);
+    QCOMPARE(outcome.delivered, std::optional<int>(2));
+    QCOMPARE(outcome.listed, std::optional<int>(4));
+    QCOMPARE(outcome.forms, (std::vector<FormResult>{{"/f/a.xls", true}, {"/f/b,c.xls", false},
+                                                     {"/f/d.xls", false}, {"/f/e.xls", true}}));
+
+    // Names given without their folder are matched too; an output that says
+    // nothing about the run delivers nothing.
+    QCOMPARE(readJobOutcome("Konvertirano 1 od 2 obrazaca\nGREŠKA Nisu konvertirani: d.xls\n", QStringList{"/f/a.xls", "/f/d.xls"}).forms,
+             (std::vector<FormResult>{{"/f/a.xls", true}, {"/f/d.xls", false}}));
+    const JobOutcome silent = readJobOutcome("GREŠKA Nema Libre Calc aplikacije\n", QStringList{"/f/a.xls"});
+    QCOMPARE(silent.kind, JobOutcome::Kind::Failure);
+    QCOMPARE(silent.forms, (std::vector<FormResult>{{"/f/a.xls", false}}));
+}
+
+void RunnerTest::resultPathOfSingleFormJobs_data()
+{
+    QTest::addColumn<Op>("op");
+    QTest::addColumn<QStringList>("mandatory");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("converterSays");
+    QTest::addColumn<QString>("resultPath");
+
+    QTest::newRow("output path") << Op::KonvertirajGFI << QStringList{"/a/stari.xls", "/a/prazan.xls"} << "/b/novi.xls"
+                                 << "SUCCESS" << "/b/novi.xls";
+    QTest::newRow("no output: the input is replaced")
+        << Op::KonvertirajGFI << QStringList{"/a/stari.xls", "/a/prazan.xls"} << QString() << "SUCCESS" << "/a/stari.xls";
+    QTest::newRow("no output, fill: the blank form is replaced")
+        << Op::PopuniSve << QStringList{"/a/prazan.xls"} << QString() << "SUCCESS" << "/a/prazan.xls";
+    QTest::newRow("input could not be replaced")
+        << Op::KonvertirajNPGFI << QStringList{"/a/np predlozak.xls", "/a.b/NP.2022.xls"} << QString()
+        << "GREŠKA Nije moguca izmjena ulazne datoteke, rezultat se sprema sa dodatkom 'converted'\nSUCCESS"
+        << "/a.b/NP.2022_converted.xls";
+}
+
+void RunnerTest::resultPathOfSingleFormJobs()
+{
+    QFETCH(Op, op);
+    QFETCH(QStringList, mandatory);
+    QFETCH(QString, output);
+    QFETCH(QString, converterSays);
+    QFETCH(QString, resultPath);
+
+    FakeConverter converter;
+    converter.install(QStringLiteral("printf '%s\\n' \"%1\"").arg(converterSays));
+    CallConverter runner(converter.settings());
+    StreamRecorder results(runner.resultStream().controller());
+    QVERIFY(runToEnd(runner, [&] {
+        start(runner, op, slotList(mandatory), {}, slotList({output.isEmpty() ? kUnset : output}), QStringLiteral("2022-12"));
+    }));
+    QCOMPARE(results.values.size(), std::size_t(2));
+    QVERIFY(!results.values.front());
+    QCOMPARE(results.values.back()->kind, JobOutcome::Kind::Success);
+    QCOMPARE(results.values.back()->resultPath, resultPath);
+}
+
+void RunnerTest::stoppingKillsAConverterThatDoesNotEnd()
+{
+    FakeConverter converter;
+    converter.install(QStringLiteral("trap '' TERM\necho 'Obrađujem'\nwhile :; do sleep 0.1; done"));
+    RunnerSettings settings = converter.settings();
+    settings.stopGrace = std::chrono::milliseconds(400);
+    CallConverter runner(settings);
+    runner.stopJobs();
+    QVERIFY(!runner.isRunning());
+
+    QSignalSpy ended(&runner, &CallConverter::jobEnded);
+    runner.callMethodKonvertirajGFI({}, {});
+    QVERIFY(runner.isRunning());
+    QTest::qWait(300);
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    runner.stopJobs();
+    QVERIFY(ended.wait(5000));
+    QVERIFY2(sinceStop.elapsed() >= 350, qPrintable(QString::number(sinceStop.elapsed())));
+    QVERIFY(!runner.isRunning());
+
+    const auto outcome = ended.first().first().value<OutcomeValue>();
+    QVERIFY(outcome);
+    QCOMPARE(outcome->kind, JobOutcome::Kind::Failure);
+    QVERIFY(outcome->output.contains(QLatin1String("ARG<pretvoriGFI>\n")));
+    QVERIFY(outcome->output.endsWith(QStringLiteral("Obrađujem\nPrekinuto zatvaranjem programa\n")));
+    QCOMPARE(readText(outcome->logPath), outcome->output);
 }
 
 QTEST_GUILESS_MAIN(RunnerTest)

@@ -9,7 +9,8 @@ RecordedStart recorded;
 } // namespace
 
 extern "C" Q_DECL_EXPORT QWidget* vetrano_app_create(QWidget* parentWindow, int argc, const char* const* argv,
-                                                     vetrano::WindowSizePlugin* windowSize)
+                                                     vetrano::WindowSizePlugin* windowSize,
+                                                     vetrano::UrlLauncher* urlLauncher)
 {
     ++recorded.calls;
     recorded.parent = parentWindow;
@@ -18,6 +19,7 @@ extern "C" Q_DECL_EXPORT QWidget* vetrano_app_create(QWidget* parentWindow, int 
     for (int i = 0; argv && i < argc; ++i)
         recorded.arguments.emplace_back(argv[i]);
     recorded.windowSize = windowSize;
+    recorded.urlLauncher = urlLauncher;
 
     for (const std::string& argument : recorded.arguments) {
         if (argument == RECORDING_UI_LIBRARY_NO_VIEW)

@@ -13,6 +13,7 @@ struct RecordedStart {
     bool argvWasNull = false;
     std::vector<std::string> arguments;
     vetrano::WindowSizePlugin* windowSize = nullptr;
+    vetrano::UrlLauncher* urlLauncher = nullptr;
 };
 
 // Given as an argument, makes the entry point return no view.

@@ -2,10 +2,12 @@
 """The installed desktop program under a virtual X server, and its Debian package.
 
 Environment: VETRANO_PREFIX (where the program was installed), VETRANO_BUILD_DIR
-(the build tree, for CPack) and VETRANO_SEND_WM_DELETE (the helper that closes a
-window the way a window manager does).
+(the build tree, for CPack), VETRANO_SEND_WM_DELETE (the helper that closes a
+window the way a window manager does), VETRANO_EXAMPLES (the bundled example
+forms) and VETRANO_SYSTEM_PYTHON (a Python with the AT-SPI bindings).
 """
 import ctypes
+import json
 import os
 import re
 import signal
@@ -14,6 +16,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+import urllib.parse
 
 PROGRAM = "vetrano_gfi_tool"
 TITLE = "vetrano_gfi_tool"
@@ -59,6 +62,40 @@ class VirtualDisplay:
         except subprocess.TimeoutExpired:
             self.server.kill()
             self.server.wait()
+
+
+class AccessibilityBus:
+    """A private session bus with the accessibility bus on it, through which a
+    test finds the program's buttons and texts by what they say."""
+
+    def __init__(self, display):
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                    start_new_session=True, preexec_fn=end_with_this_process)
+        self.address = self.bus.stdout.readline().strip()
+        if not self.address:
+            self.stop()
+            raise RuntimeError("the session bus did not start")
+        self.launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                         env=display.env(tempfile.gettempdir(), DBUS_SESSION_BUS_ADDRESS=self.address),
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                         start_new_session=True, preexec_fn=end_with_this_process)
+
+    def stop(self):
+        # Each started a group of its own: the launcher's accessibility bus and
+        # registry go with it.
+        for process in [getattr(self, "launcher", None), self.bus]:
+            if process is None or process.poll() is not None:
+                continue
+            try:
+                os.killpg(process.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
 
 
 def x11(display, *command, timeout=10):
@@ -229,6 +266,117 @@ class InstalledProgramTest(DisplayTestCase):
         self.assertNotIn(FAILED_LINE, err)
 
 
+class ConversionByClickingTest(DisplayTestCase):
+    """One form converted through the installed program with the mouse and the
+    keyboard only, as a user does it, with the real converter and LibreOffice."""
+
+    prefix = os.environ.get("VETRANO_PREFIX", "")
+    examples = os.environ.get("VETRANO_EXAMPLES", "")
+    tree_script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "accessible_tree.py")
+
+    def setUp(self):
+        super().setUp()
+        self.bus = AccessibilityBus(self.display)
+        self.addCleanup(self.bus.stop)
+
+    def objects(self):
+        listing = subprocess.run([os.environ.get("VETRANO_SYSTEM_PYTHON", "/usr/bin/python3"), self.tree_script, PROGRAM],
+                                 env=self.display.env(self.home, DBUS_SESSION_BUS_ADDRESS=self.bus.address),
+                                 capture_output=True, text=True, timeout=30, check=True)
+        return [found for found in json.loads(listing.stdout) if found["showing"]]
+
+    def wait_for(self, role, name, timeout=30, starts=False):
+        """The showing object of the role whose name is, or starts with, the given text."""
+        deadline = time.monotonic() + timeout
+        while True:
+            for found in self.objects():
+                named = found["name"].startswith(name) if starts else found["name"] == name
+                if found["role"] == role and named and found["width"] > 0:
+                    return found
+            if time.monotonic() > deadline:
+                raise AssertionError("no %s named %r within %s s" % (role, name, timeout))
+            time.sleep(0.3)
+
+    def wait_until_gone(self, role, timeout=30):
+        deadline = time.monotonic() + timeout
+        while any(found["role"] == role for found in self.objects()):
+            if time.monotonic() > deadline:
+                raise AssertionError("a %s is still open after %s s" % (role, timeout))
+            time.sleep(0.3)
+
+    def click(self, found):
+        x11(self.display, "xdotool", "mousemove", str(found["x"] + found["width"] // 2),
+            str(found["y"] + found["height"] // 2), "click", "1")
+
+    def pick(self, chooser, path):
+        """Opens a slot's file dialog and types the path into it."""
+        self.click(self.wait_for("push button", "Odaberi: " + chooser, starts=True))
+        self.wait_for("dialog", "", timeout=20, starts=True)
+        # The dialog gives its name box the keyboard once it has settled.
+        time.sleep(0.5)
+        x11(self.display, "xdotool", "type", "--delay", "20", path)
+        x11(self.display, "xdotool", "key", "Return")
+        self.wait_until_gone("dialog")
+
+    def test_converts_one_form_and_shows_where_it_went(self):
+        forms = os.path.join(self.home, "Obrasci 2023")
+        os.makedirs(forms)
+        last_year = os.path.join(forms, "GFI Trgovina 2023.xls")
+        blank = os.path.join(forms, "GFI prazan.xls")
+        shutil.copy(os.path.join(self.examples, "gfi", "GFI-2022-prethodna.xls"), last_year)
+        shutil.copy(os.path.join(self.examples, "gfi", "GFI-2023-prazan.xls"), blank)
+        result = os.path.join(self.home, "Predano", "GFI Trgovina 2024.xls")
+        os.makedirs(os.path.dirname(result))
+
+        # What the desktop would open, recorded instead.
+        tools = os.path.join(self.home, "bin")
+        os.makedirs(tools)
+        opened = os.path.join(self.home, "opened.txt")
+        with open(os.path.join(tools, "xdg-open"), "w") as script:
+            script.write('#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s"\n' % opened)
+        os.chmod(os.path.join(tools, "xdg-open"), 0o755)
+
+        started = self.start(os.path.join(self.prefix, "bin", PROGRAM), DBUS_SESSION_BUS_ADDRESS=self.bus.address,
+                             QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", PATH=tools + os.pathsep + os.environ["PATH"])
+        window = started.window()
+
+        self.click(self.wait_for("push button", "GFI"))
+        self.pick("GFI Obrazac - ", last_year)
+        self.pick("GFI Prazan Obrazac - ", blank)
+        self.pick("Spremi kao", result)
+        self.click(self.wait_for("push button", "Konvertiraj"))
+
+        # The result line names where the form went; a failed job would show no path.
+        self.wait_for("label", result, timeout=240)
+        self.assertTrue(os.path.isfile(result))
+        self.click(self.wait_for("push button", "Otvori obrazac"))
+        self.click(self.wait_for("push button", "Otvori mapu"))
+        def urls():
+            if not os.path.exists(opened):
+                return []
+            with open(opened) as lines:
+                return lines.read().splitlines()
+
+        deadline = time.monotonic() + 10
+        while len(urls()) < 2:
+            self.assertLess(time.monotonic(), deadline, "not opened: %s" % urls())
+            time.sleep(0.2)
+        self.assertEqual(urls(), ["file://" + urllib.parse.quote(result),
+                                  "file://" + urllib.parse.quote(os.path.dirname(result))])
+
+        self.click(self.wait_for("push button", "Prikaži dnevnik"))
+        log = os.path.join(self.prefix, PROGRAM_DIR, "log_convertGFI.txt")
+        self.wait_for("label", log)
+        self.assertIn("Dnevnik - log_convertGFI.txt", x11(self.display, "xdotool", "search", "--onlyvisible",
+                                                           "--name", "^Dnevnik", "getwindowname"))
+        with open(log, encoding="utf-8") as text:
+            self.assertIn("SUCCESS", text.read())
+
+        close(self.display, window)
+        code, _, err = started.finish()
+        self.assertEqual(code, 0, err)
+
+
 class PackageTest(DisplayTestCase):
     build = os.environ.get("VETRANO_BUILD_DIR", "")
 
@@ -263,7 +411,7 @@ class PackageTest(DisplayTestCase):
         depends = [alternatives.strip() for alternatives in self.field("Depends").split(",")]
         names = [re.sub(r"\s*\(.*\)", "", alternatives) for alternatives in depends]
         for needed in ["libqt6core6", "libqt6gui6", "libqt6widgets6", "libreoffice-calc-nogui | libreoffice-calc",
-                       "fonts-dejavu-core"]:
+                       "fonts-dejavu-core", "qt6-qpa-plugins"]:
             self.assertIn(needed, names)
         self.assertEqual(self.field("Recommends"), "qt6-translations-l10n")
 

@@ -1,10 +1,12 @@
 #include "HostTestSupport.h"
 
 #include "HostWindow.h"
+#include "TopLevelWindow.h"
 #include "ProjectDescription.h"
 #include "QtTranslations.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -24,6 +26,7 @@ private slots:
     void opensWithTheViewFillingIt();
     void closingReleasesTheViewAndEndsTheLoopWithZero();
     void closingWithoutQuitLeavesTheLoopRunning();
+    void contentMayRefuseClosing();
     void failsWithoutTheUiLibrary();
     void qtTextsInCroatian();
 
@@ -122,6 +125,54 @@ void HostWindowTest::closingWithoutQuitLeavesTheLoopRunning()
     QCOMPARE(runEventLoopUntilEnd(), 7);
     QVERIFY(!view);
     QVERIFY(!host->window());
+}
+
+namespace {
+
+// Refuses to close until it is allowed to, as the UI library does while a conversion runs.
+class RefusingContent : public QWidget {
+public:
+    explicit RefusingContent(int& asked) : m_asked(asked) {}
+    bool allow = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        ++m_asked;
+        if (allow)
+            event->accept();
+        else
+            event->ignore();
+    }
+
+private:
+    int& m_asked;
+};
+
+} // namespace
+
+void HostWindowTest::contentMayRefuseClosing()
+{
+    TopLevelWindow host;
+    QVERIFY(host.OpenWindow(QStringLiteral("vetrano_gfi_tool"), QPoint(10, 10), QSize(400, 300)));
+    host.SetQuitWhenClosed(true);
+    int asked = 0;
+    auto* content = new RefusingContent(asked);
+    host.EmbedChild(content);
+    QPointer<QWidget> window = host.window();
+
+    bool refused = false;
+    QTimer::singleShot(0, window, [&] {
+        refused = !window->close() && window->isVisible() && host.window() == window;
+        // The content closes the window itself once its work is done.
+        content->allow = true;
+        QTimer::singleShot(50, window, [window] { window->close(); });
+    });
+    QCOMPARE(runEventLoopUntilEnd(), 0);
+    QVERIFY(refused);
+    QCOMPARE(asked, 2);
+    QVERIFY(!host.window());
+    QTRY_VERIFY(!window);
 }
 
 void HostWindowTest::failsWithoutTheUiLibrary()

@@ -128,20 +128,28 @@ void PluginsTest::urlLauncherOpensUrlsWithTheirHandler()
 {
     Engine* engine = m_controller->engine();
     QVERIFY(!engine->urlLauncher());
+    UrlReceiver receiver;
+    QDesktopServices::setUrlHandler(QStringLiteral("vetrano-test"), &receiver, "open");
+    // The UI library holds its channel from its start; before the plug-in is
+    // registered nothing is opened.
+    vetrano::UrlLauncher* channel = m_recorded->urlLauncher;
+    QVERIFY(channel);
+    QTest::ignoreMessage(QtWarningMsg, "No URL-launcher plug-in is registered; nothing is opened.");
+    QVERIFY(!channel->launch(QUrl(QStringLiteral("vetrano-test:vrlo-rano"))));
+
     UrlLauncherPluginRegisterWithRegistrar(engine->registrarForPlugin("UrlLauncherPlugin"));
     const std::shared_ptr<UrlLauncher> launcher = engine->urlLauncher();
     QVERIFY(launcher);
-
-    UrlReceiver receiver;
-    QDesktopServices::setUrlHandler(QStringLiteral("vetrano-test"), &receiver, "open");
     QVERIFY(launcher->launch(QUrl(QStringLiteral("vetrano-test:obrazac?godina=2024"))));
-    QCOMPARE(receiver.urls, QList<QUrl>{QUrl(QStringLiteral("vetrano-test:obrazac?godina=2024"))});
+    QVERIFY(channel->launch(QUrl(QStringLiteral("vetrano-test:mapa"))));
+    QCOMPARE(receiver.urls, (QList<QUrl>{QUrl(QStringLiteral("vetrano-test:obrazac?godina=2024")),
+                                         QUrl(QStringLiteral("vetrano-test:mapa"))}));
 
     QTest::ignoreMessage(QtWarningMsg, "Not a URL to open: obrazac.xls");
     QVERIFY(!launcher->launch(QUrl(QStringLiteral("obrazac.xls"))));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Not a URL to open")));
     QVERIFY(!launcher->launch(QUrl(QStringLiteral("vetrano-test://[bad"))));
-    QCOMPARE(receiver.urls.size(), 1);
+    QCOMPARE(receiver.urls.size(), 2);
     QDesktopServices::unsetUrlHandler(QStringLiteral("vetrano-test"));
 }
 

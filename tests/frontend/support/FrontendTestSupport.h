@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <deque>
 #include <optional>
@@ -168,6 +169,17 @@ public:
     };
     std::vector<Request> requests;
     bool acceptMinimum = true;
+};
+
+class RecordingUrlLauncher : public UrlLauncher {
+public:
+    bool launch(const QUrl& url) override
+    {
+        urls << url;
+        return true;
+    }
+
+    QList<QUrl> urls;
 };
 
 inline QString readText(const QString& path)

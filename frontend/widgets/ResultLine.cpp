@@ -1,0 +1,108 @@
+#include "widgets/ResultLine.h"
+
+#include "Theme.h"
+#include "widgets/LogViewer.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace vetrano {
+
+namespace {
+
+QPushButton* makeButton(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(theme::font(13, QFont::DemiBold));
+    button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1;"
+                                         " border-radius: 5px; padding: 4px 12px; }"
+                                         "QPushButton:hover { background: #E3F2FD; }"
+                                         "QPushButton:disabled { color: #9E9E9E; border-color: #CFD8DC; }")
+                              .arg(theme::panelBlue.name()));
+    return button;
+}
+
+} // namespace
+
+ResultLine::ResultLine(std::shared_ptr<UrlLauncher> launcher, QWidget* parent)
+    : QWidget(parent),
+      m_launcher(std::move(launcher)),
+      m_path(new ElidedLabel(this)),
+      m_openForm(makeButton(QStringLiteral("Otvori obrazac"), QStringLiteral("openFormButton"), this)),
+      m_openFolder(makeButton(QStringLiteral("Otvori mapu"), QStringLiteral("openFolderButton"), this)),
+      m_showLog(makeButton(QStringLiteral("Prikaži dnevnik"), QStringLiteral("showLogButton"), this))
+{
+    m_path->setObjectName(QStringLiteral("resultPath"));
+    m_path->setAlignment(Qt::AlignCenter);
+    m_path->setFont(theme::font(13));
+    m_path->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::text.name()));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch();
+    buttons->addWidget(m_openForm);
+    buttons->addWidget(m_openFolder);
+    buttons->addWidget(m_showLog);
+    buttons->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 2, 0, 2);
+    layout->setSpacing(6);
+    layout->addWidget(m_path);
+    layout->addLayout(buttons);
+
+    connect(m_openForm, &QPushButton::clicked, this, [this] { open(m_outcome->resultPath); });
+    connect(m_openFolder, &QPushButton::clicked, this, [this] {
+        open(m_outcome->folderJob ? m_outcome->resultPath : QFileInfo(m_outcome->resultPath).path());
+    });
+    connect(m_showLog, &QPushButton::clicked, this, &ResultLine::showLog);
+    showOutcome(std::nullopt);
+}
+
+void ResultLine::showOutcome(const std::optional<JobOutcome>& outcome)
+{
+    m_outcome = outcome;
+    setVisible(outcome.has_value());
+    if (!outcome)
+        return;
+
+    // A failed job has nothing to open, only its log to read.
+    const bool delivered = outcome->kind != JobOutcome::Kind::Failure && !outcome->resultPath.isEmpty();
+    const QString result = QDir::toNativeSeparators(outcome->resultPath);
+    m_path->setVisible(delivered);
+    m_path->setFullText(result);
+    m_openForm->setVisible(delivered && !outcome->folderJob);
+    m_openForm->setEnabled(QFileInfo(outcome->resultPath).isFile());
+    m_openFolder->setVisible(delivered);
+    const QString folder = outcome->folderJob ? outcome->resultPath : QFileInfo(outcome->resultPath).path();
+    m_openFolder->setEnabled(QFileInfo(folder).isDir());
+    if (m_viewer)
+        m_viewer->showOutcome(*outcome);
+}
+
+void ResultLine::open(const QString& path)
+{
+    const QUrl url = QUrl::fromLocalFile(QDir::fromNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    qDebug().noquote() << "Open:" << url.toString();
+    if (!m_launcher->launch(url))
+        qWarning().noquote() << "Nothing could open" << url.toString();
+}
+
+void ResultLine::showLog()
+{
+    if (!m_viewer)
+        m_viewer = new LogViewer(window());
+    m_viewer->showOutcome(*m_outcome);
+    m_viewer->show();
+    m_viewer->raise();
+    m_viewer->activateWindow();
+}
+
+} // namespace vetrano

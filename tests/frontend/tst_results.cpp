@@ -1,0 +1,429 @@
+#include "support/ScreenFixture.h"
+
+#include "Theme.h"
+#include "models/KalvexExports.h"
+#include "widgets/LogViewer.h"
+#include "widgets/ResultLine.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFontInfo>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <csignal>
+
+using namespace vetrano;
+using namespace vetrano::testing;
+
+namespace {
+
+// Recorded converter output with "{folder}" where the input folder stood.
+QByteArray recorded(const QString& name, const QString& folder)
+{
+    QFile file(QStringLiteral(FRONTEND_TEST_DATA "/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing recording " + name.toUtf8() + ">";
+    return QString::fromUtf8(file.readAll()).replace(QStringLiteral("{folder}"), folder).toUtf8();
+}
+
+void touch(const QString& path)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write("x");
+}
+
+bool processAlive(const QString& pidFile)
+{
+    const qint64 pid = readText(pidFile).trimmed().toLongLong();
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+struct ResultScreen : Fixture {
+    using Fixture::Fixture;
+
+    ResultLine* line() { return find<ResultLine>(QStringLiteral("resultLine")); }
+    QPushButton* lineButton(const char* name) { return line()->findChild<QPushButton*>(QLatin1String(name)); }
+    QString shownPath() { return line()->findChild<QLabel*>(QStringLiteral("resultPath"))->toolTip(); }
+
+    bool buttonShown(const char* name) { return lineButton(name)->isVisibleTo(line()); }
+
+    LogViewer* openLog()
+    {
+        QTest::mouseClick(lineButton("showLogButton"), Qt::LeftButton);
+        return line()->logViewer();
+    }
+
+    // Page 3 on an input folder holding the given forms, the converter replying
+    // with the named recording; the folder and its forms' paths come back.
+    std::pair<QString, QStringList> runFolderJob(const QStringList& names, const QString& recording)
+    {
+        const QString input = converter.scratch(QStringLiteral("obrasci 2023"));
+        const QString output = converter.scratch(QStringLiteral("obrasci 2024"));
+        QDir().mkpath(input);
+        QDir().mkpath(output);
+        QStringList paths;
+        for (const QString& name : names) {
+            paths << input + QLatin1Char('/') + name;
+            touch(paths.last());
+        }
+        reply(recorded(recording, input));
+        select(3);
+        choose(QStringLiteral("mandatoryRow"), 0, input);
+        choose(QStringLiteral("mandatoryRow"), 1, converter.scratch(QStringLiteral("prazan.xls")));
+        choose(QStringLiteral("outputRow"), 0, output);
+        run();
+        return {output, paths};
+    }
+};
+
+QStringList tableOf(LogViewer* viewer)
+{
+    auto* table = viewer->findChild<QTableWidget*>(QStringLiteral("formTable"));
+    QStringList rows;
+    if (!table->isVisibleTo(viewer))
+        return {QStringLiteral("<no table>")};
+    for (int row = 0; row < table->rowCount(); ++row)
+        rows << table->item(row, 0)->text() + QStringLiteral(": ") + table->item(row, 1)->text();
+    return rows;
+}
+
+QList<int> errorLinesOf(const QString& text)
+{
+    QList<int> lines;
+    const QStringList all = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split('\n');
+    for (int i = 0; i < all.size(); ++i) {
+        if (all[i].startsWith(QStringLiteral("GREŠKA")))
+            lines << i;
+    }
+    return lines;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(vetrano::ResultBanner::Look)
+
+class ResultsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void folderOutcomes_data();
+    void folderOutcomes();
+    void formNameWithAComma();
+    void incompleteFill();
+    void resultLineOpensTheFormAndItsFolder();
+    void resultLineStaysUntilTheNextRun();
+    void viewerMarksErrorLinesAndCopiesThePath();
+    void closingDuringAJob();
+    void closingWithoutAJob();
+    void exportPathsInsideTheWinePrefix();
+    void bannerNarrowsWithTheSmallestWindow();
+};
+
+void ResultsTest::folderOutcomes_data()
+{
+    QTest::addColumn<QStringList>("forms");
+    QTest::addColumn<QString>("recording");
+    QTest::addColumn<ResultBanner::Look>("look");
+    QTest::addColumn<QString>("banner");
+    QTest::addColumn<QStringList>("table");
+
+    QTest::newRow("all delivered") << QStringList{"Trgovina.xls", "Usluge.xls"} << "folder_all_delivered.txt"
+                                   << ResultBanner::Look::Success << "Konverzija uspješna!"
+                                   << QStringList{"Trgovina.xls: u redu", "Usluge.xls: u redu"};
+    QTest::newRow("some delivered") << QStringList{"Pokvaren.xls", "Trgovina.xls", "Usluge.xls"}
+                                    << "folder_some_delivered.txt" << ResultBanner::Look::Warning
+                                    << "Konvertirano 2 od 3 obrazaca. Provjerite dnevnik."
+                                    << QStringList{"Pokvaren.xls: greška", "Trgovina.xls: u redu", "Usluge.xls: u redu"};
+    QTest::newRow("none delivered") << QStringList{"Trgovina.xls", "Usluge.xls"} << "folder_none_delivered.txt"
+                                    << ResultBanner::Look::Failure << "Greška kod konverzije. Provjerite dnevnik."
+                                    << QStringList{"Trgovina.xls: greška", "Usluge.xls: greška"};
+}
+
+void ResultsTest::folderOutcomes()
+{
+    QFETCH(QStringList, forms);
+    QFETCH(QString, recording);
+    QFETCH(ResultBanner::Look, look);
+    QFETCH(QString, banner);
+    QFETCH(QStringList, table);
+
+    ResultScreen f;
+    const auto [output, paths] = f.runFolderJob(forms, recording);
+
+    QCOMPARE(f.banner()->look(), look);
+    QCOMPARE(f.banner()->text(), banner);
+    QCOMPARE(f.banner()->grab().toImage().pixelColor(12, 15),
+             look == ResultBanner::Look::Success   ? theme::successGreen
+             : look == ResultBanner::Look::Warning ? theme::warningAmber
+                                                   : theme::failureRed);
+
+    // A folder job has no single form to open; a failed one nothing at all.
+    const bool delivered = look != ResultBanner::Look::Failure;
+    QVERIFY(f.line()->isVisible());
+    QVERIFY(!f.buttonShown("openFormButton"));
+    QCOMPARE(f.buttonShown("openFolderButton"), delivered);
+    QVERIFY(f.buttonShown("showLogButton"));
+    if (delivered)
+        QCOMPARE(f.shownPath(), QDir::toNativeSeparators(output));
+
+    LogViewer* viewer = f.openLog();
+    QVERIFY(viewer && viewer->isVisible());
+    QCOMPARE(tableOf(viewer), table);
+    const QString text = viewer->findChild<QPlainTextEdit*>(QStringLiteral("logText"))->toPlainText();
+    QVERIFY(text.contains(QString::fromUtf8(recorded(recording, QFileInfo(paths.first()).path()))));
+    QCOMPARE(viewer->markedLines(), errorLinesOf(text));
+}
+
+void ResultsTest::formNameWithAComma()
+{
+    ResultScreen f;
+    const auto [output, paths] =
+        f.runFolderJob({"Obrt Horvat, Ana.xls", "Trgovina.xls", "Usluge.xls"}, "folder_all_delivered.txt");
+    const QString refused = paths[0];
+
+    QCOMPARE(f.banner()->look(), ResultBanner::Look::Warning);
+    QCOMPARE(f.banner()->text(), QStringLiteral("Konvertirano 2 od 3 obrazaca. Provjerite dnevnik."));
+    const QString log = readText(f.converter.exeDir + QStringLiteral("/log_convertGFIMultiple.txt"));
+    QVERIFY2(log.startsWith(QStringLiteral("GREŠKA Naziv sadrži zarez, preimenujte datoteku: %1\n").arg(refused)),
+             qPrintable(log));
+    QVERIFY(!FakeConverter::argumentsIn(log).join('|').contains(QLatin1String("Horvat")));
+    QCOMPARE(tableOf(f.openLog()),
+             (QStringList{"Obrt Horvat, Ana.xls: greška", "Trgovina.xls: u redu", "Usluge.xls: u redu"}));
+}
+
+void ResultsTest::incompleteFill()
+{
+    ResultScreen f;
+    f.select(1);
+    const QString saved = f.converter.scratch(QStringLiteral("GFI 2024.xls"));
+    touch(saved);
+    f.choose(QStringLiteral("outputRow"), 0, saved);
+    f.reply(recorded(QStringLiteral("fill_incomplete.txt"), QStringLiteral("/izvoz")));
+    f.run();
+
+    QCOMPARE(f.banner()->look(), ResultBanner::Look::Warning);
+    QCOMPARE(f.banner()->text(), QStringLiteral("Obrazac je spremljen, ali nije potpun. Provjerite dnevnik."));
+    QCOMPARE(f.shownPath(), QDir::toNativeSeparators(saved));
+    QVERIFY(f.buttonShown("openFormButton"));
+    QCOMPARE(tableOf(f.openLog()), QStringList{"<no table>"});
+}
+
+void ResultsTest::resultLineOpensTheFormAndItsFolder()
+{
+    ResultScreen f;
+    f.select(2);
+    QVERIFY(!f.line()->isVisible());
+    const QString folder = f.converter.scratch(QStringLiteral("Predano 2024"));
+    const QString saved = folder + QStringLiteral("/GFI Trgovina d.o.o. 2024.xls");
+    QDir().mkpath(folder);
+    touch(saved);
+    f.choose(QStringLiteral("outputRow"), 0, saved);
+    f.run();
+
+    QVERIFY(f.line()->isVisible());
+    QCOMPARE(f.shownPath(), QDir::toNativeSeparators(saved));
+    QVERIFY(f.buttonShown("openFormButton") && f.lineButton("openFormButton")->isEnabled());
+    QVERIFY(f.buttonShown("openFolderButton") && f.lineButton("openFolderButton")->isEnabled());
+    QTest::mouseClick(f.lineButton("openFormButton"), Qt::LeftButton);
+    QTest::mouseClick(f.lineButton("openFolderButton"), Qt::LeftButton);
+    QCOMPARE(f.launcher->urls, (QList<QUrl>{QUrl::fromLocalFile(saved), QUrl::fromLocalFile(folder)}));
+
+    // A failed job has only its log to show.
+    f.reply("GREŠKA Datoteka nije pronadena\n");
+    f.run();
+    QCOMPARE(f.banner()->look(), ResultBanner::Look::Failure);
+    QVERIFY(f.line()->isVisible());
+    QVERIFY(!f.buttonShown("openFormButton"));
+    QVERIFY(!f.buttonShown("openFolderButton"));
+    QVERIFY(!f.line()->findChild<QLabel*>(QStringLiteral("resultPath"))->isVisibleTo(f.line()));
+    QVERIFY(f.buttonShown("showLogButton"));
+    QCOMPARE(f.launcher->urls.size(), 2);
+}
+
+void ResultsTest::resultLineStaysUntilTheNextRun()
+{
+    ResultScreen f;
+    f.select(4);
+    f.run();
+    QVERIFY(f.line()->isVisible());
+    // The banner goes after its delay; the result line does not, not even
+    // when the user looks at another page and comes back.
+    QTRY_COMPARE(f.banner()->look(), ResultBanner::Look::Empty);
+    f.select(2);
+    QVERIFY(!f.line()->isVisible());
+    f.select(4);
+    QVERIFY(f.line()->isVisible());
+
+    f.holdConverter();
+    QTest::mouseClick(f.button(), Qt::LeftButton);
+    QVERIFY(!f.line()->isVisible());
+    QSignalSpy ended(&f.home().conversionMode(4).runner(), &CallConverter::jobEnded);
+    f.release();
+    QVERIFY(ended.wait(15000));
+    QVERIFY(f.line()->isVisible());
+}
+
+void ResultsTest::viewerMarksErrorLinesAndCopiesThePath()
+{
+    ResultScreen f;
+    f.select(2);
+    f.reply("Obrađujem Bilanca\r\nGREŠKA Bilanca exception\r\nnije GREŠKA na početku\r\nGREŠKA RDG exception\r\nkraj\r\n");
+    f.run();
+    LogViewer* viewer = f.openLog();
+    const QString logPath = f.converter.exeDir + QStringLiteral("/log_convertGFI.txt");
+
+    auto* path = viewer->findChild<QLabel*>(QStringLiteral("logPath"));
+    QCOMPARE(path->text(), QDir::toNativeSeparators(logPath));
+    QTest::mouseClick(viewer->findChild<QPushButton*>(QStringLiteral("copyPathButton")), Qt::LeftButton);
+    QCOMPARE(QApplication::clipboard()->text(), QDir::toNativeSeparators(logPath));
+
+    auto* text = viewer->findChild<QPlainTextEdit*>(QStringLiteral("logText"));
+    QVERIFY(text->isReadOnly());
+    QVERIFY(QFontInfo(text->font()).fixedPitch());
+    QCOMPARE(text->toPlainText(), readText(logPath).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    const QList<int> expected = errorLinesOf(text->toPlainText());
+    QCOMPARE(expected.size(), 2);
+    QCOMPARE(viewer->markedLines(), expected);
+    for (const QTextEdit::ExtraSelection& selection : text->extraSelections()) {
+        QVERIFY(selection.format.property(QTextFormat::FullWidthSelection).toBool());
+        QVERIFY(selection.format.background().color() != text->palette().base().color());
+    }
+    // The error lines' own text is drawn in red, the others' is not.
+    for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next()) {
+        const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
+        const bool red = !formats.isEmpty() && formats.first().format.foreground().color().red() > 150 &&
+                         formats.first().format.foreground().color().green() < 100;
+        QCOMPARE(red, expected.contains(block.blockNumber()));
+    }
+
+    // Pressing it again shows the same window, not a second one.
+    QCOMPARE(f.openLog(), viewer);
+    QCOMPARE(f.app->findChildren<LogViewer*>().size(), 1);
+}
+
+void ResultsTest::closingDuringAJob()
+{
+    ResultScreen f;
+    const QString pidFile = f.converter.scratch(QStringLiteral("converter.pid"));
+    f.converter.install(QStringLiteral("echo $$ > \"%1\"\n"
+                                       "trap 'kill $child; echo zaustavljen; exit 143' TERM\n"
+                                       "echo 'Obrađujem prvi obrazac'\n"
+                                       "sleep 60 & child=$!\n"
+                                       "wait $child")
+                            .arg(pidFile));
+    f.select(2);
+    QTest::mouseClick(f.button(), Qt::LeftButton);
+    QTRY_VERIFY(processAlive(pidFile));
+    CallConverter& runner = f.home().conversionMode(2).runner();
+
+    auto question = [&f] { return f.home().findChild<QMessageBox*>(QStringLiteral("closeQuestion")); };
+    auto answer = [&](const QString& text) {
+        QMessageBox* box = question();
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("Konverzija je u tijeku. Prekinuti je i zatvoriti program?"));
+        QStringList buttons;
+        QAbstractButton* chosen = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+            buttons << button->text();
+            if (button->text() == text)
+                chosen = button;
+        }
+        QCOMPARE(buttons, (QStringList{"Da", "Ne"}));
+        QTest::mouseClick(chosen, Qt::LeftButton);
+    };
+
+    // Ne: nothing changes.
+    QVERIFY(!f.app->close());
+    answer(QStringLiteral("Ne"));
+    QTRY_VERIFY(!question());
+    QTest::qWait(300);
+    QVERIFY(f.app->isVisible());
+    QVERIFY(runner.isRunning());
+    QVERIFY(processAlive(pidFile));
+    QVERIFY(!f.button()->isEnabled());
+
+    // Da: the converter is asked to stop, the log keeps what it printed, and the window closes.
+    QVERIFY(!f.app->close());
+    answer(QStringLiteral("Da"));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.app->isVisible(), 10000);
+    QVERIFY(!runner.isRunning());
+    QVERIFY(!processAlive(pidFile));
+    const QString log = readText(f.converter.exeDir + QStringLiteral("/log_convertGFI.txt"));
+    QVERIFY2(log.contains(QStringLiteral("Obrađujem prvi obrazac\nzaustavljen\n")), qPrintable(log));
+    QVERIFY2(log.endsWith(QStringLiteral("\nPrekinuto zatvaranjem programa\n")), qPrintable(log));
+}
+
+void ResultsTest::closingWithoutAJob()
+{
+    ResultScreen f;
+    f.select(2);
+    f.run();
+    QVERIFY(f.app->close());
+    QVERIFY(!f.home().findChild<QMessageBox*>(QStringLiteral("closeQuestion")));
+}
+
+void ResultsTest::exportPathsInsideTheWinePrefix()
+{
+    QTemporaryDir root;
+    // Long enough that the paths are wider than the page of the smallest window.
+    QDir prefix(root.filePath(QStringLiteral("Računovodstvo Horvat i partneri/programi/wine prefiks za Kalvex")));
+    QVERIFY(prefix.mkpath(QStringLiteral(".")));
+    // Wine finds the files whatever the case of their names on disk.
+    QDir().mkpath(prefix.filePath(QStringLiteral("drive_c/Kalvex/Export")));
+    touch(prefix.filePath(QStringLiteral("drive_c/Kalvex/Export/gfi_pod_bil.csv")));
+    const QString bil = prefix.filePath(QStringLiteral("drive_c/Kalvex/Export/gfi_pod_bil.csv"));
+    const QString rdg = prefix.filePath(QStringLiteral("drive_c/Kalvex/Export/GFI_POD_RDG.csv"));
+    const QString dop = prefix.filePath(QStringLiteral("drive_c/Kalvex/Export/GFI_POD_DOP.csv"));
+
+    ResultScreen f(prefix.path());
+    f.select(1);
+    QStringList shown;
+    for (QWidget* row : f.find<QWidget>(QStringLiteral("kalvexPaths"))->findChildren<QWidget*>(QStringLiteral("kalvexPath"))) {
+        QStringList texts{row->findChild<ElidedLabel*>()->fullText()};
+        for (QLabel* label : row->findChildren<QLabel*>()) {
+            if (!qobject_cast<ElidedLabel*>(label))
+                texts << label->text();
+        }
+        shown << texts.join(' ');
+    }
+    QCOMPARE(shown, (QStringList{bil, rdg + " (ne postoji)", dop + " (ne postoji)"}));
+    QCOMPARE(f.run(), (QStringList{"-mode", "popuniUzPrethodno", "-bil", bil, "-rdg", rdg, "-dodatni", dop}));
+    f.app->resize(800, 640);
+    QTRY_COMPARE(f.screen().findChild<QScrollArea*>()->horizontalScrollBar()->maximum(), 0);
+    auto* firstPath = f.find<QWidget>(QStringLiteral("kalvexPaths"))->findChild<ElidedLabel*>();
+    QVERIFY(firstPath->text() != firstPath->fullText());
+    QVERIFY(firstPath->text().startsWith(prefix.path().left(5)) && firstPath->text().endsWith(QLatin1String("gfi_pod_bil.csv")));
+
+    // Turned off, the paths go with the slots' row.
+    f.clickSwitch(QStringLiteral("kalvexSwitch"));
+    QVERIFY(!f.find<QWidget>(QStringLiteral("kalvexPaths")));
+    f.clickSwitch(QStringLiteral("kalvexSwitch"));
+    QVERIFY(f.find<QWidget>(QStringLiteral("kalvexPaths")));
+}
+
+void ResultsTest::bannerNarrowsWithTheSmallestWindow()
+{
+    // Page 3 has the longest title, which wraps too.
+    ResultScreen f;
+    f.app->resize(800, 640);
+    f.runFolderJob({"Pokvaren.xls", "Trgovina.xls", "Usluge.xls"}, "folder_some_delivered.txt");
+    QCOMPARE(f.banner()->look(), ResultBanner::Look::Warning);
+    auto* page = f.screen().findChild<QScrollArea*>();
+    QTRY_VERIFY(f.banner()->width() > ResultBanner::emptyWidth);
+    QVERIFY(f.banner()->width() < ResultBanner::fullWidth);
+    QVERIFY(f.banner()->geometry().right() < f.banner()->parentWidget()->width());
+    QCOMPARE(page->horizontalScrollBar()->maximum(), 0);
+    // Narrower, the whole text still shows.
+    QVERIFY(QFontMetrics(f.banner()->font()).horizontalAdvance(f.banner()->text()) <= f.banner()->contentsRect().width());
+}
+
+QTEST_MAIN(ResultsTest)
+#include "tst_results.moc"
