@@ -66,7 +66,7 @@ IzvjesceObrasca::IzvjesceObrasca(ModeContext& ctx, const office::BridgeProfile& 
     : ctx_(ctx), profil_(profil) {
     izvjesce_.zaglavlje.ulaz = izvjesce::opisiDatoteku(ulaz);
     izvjesce_.zaglavlje.predlozak = izvjesce::opisiDatoteku(predlozak);
-    izvjesce_.zaglavlje.vrijeme_izrade = ctx.danas;
+    izvjesce_.zaglavlje.vrijeme_izrade = ctx.sada.value_or(ctx.danas);
 }
 
 void IzvjesceObrasca::zapamtiPrazno(const xlsx::Worksheet& refStrPrazno) {
@@ -232,7 +232,7 @@ izvjesce::StavkaKazala stavkaKazala(ModeContext& ctx, const IshodObrasca& ishod,
 void zapisiKazalo(ModeContext& ctx, const std::string& mapa, const std::vector<izvjesce::StavkaKazala>& stavke) {
     const std::string putanja = office::fromPath(office::toPath(mapa) / izvjesce::kNazivKazala);
     try {
-        izvjesce::KazaloIzvjesca kazalo{ctx.files.absolute(mapa), ctx.danas, stavke};
+        izvjesce::KazaloIzvjesca kazalo{ctx.files.absolute(mapa), ctx.sada.value_or(ctx.danas), stavke};
         std::ofstream file(office::toPath(putanja), std::ios::binary | std::ios::trunc);
         file << izvjesce::napisiKazaloHtml(kazalo);
         file.close();
