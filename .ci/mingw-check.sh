@@ -18,7 +18,10 @@ trap 'rm -rf "$out"' EXIT
 sources=(
   ExcelApplication.cpp
   LibreOfficeRunner.cpp
+  LibreOfficeLaunch.cpp
   LibreOfficeProfile.cpp
+  InterruptCleanup.cpp
+  UserMessage.cpp
   WorkingDirectoryLock.cpp
   FileSystem.cpp
   FormatBridge.cpp

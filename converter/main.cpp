@@ -9,6 +9,7 @@
 #include "modes/ModeTable.h"
 #include "cli/Output.h"
 #include "office/FileSystem.h"
+#include "office/InterruptCleanup.h"
 #include "office/LibreOfficeRunner.h"
 #include "office/RunOffice.h"
 #include "office/WorkingDirectoryLock.h"
@@ -58,6 +59,9 @@ int main(int argc, char** argv) {
     vetrano::CommandLine args(std::vector<std::string>(argv, argv + argc));
 #endif
     vetrano::StreamOutput out(std::cout);
+    // Before anything is started or written: an interrupt from here on ends
+    // the office processes and removes the working files.
+    vetrano::office::installInterruptHandlers();
     const std::unique_ptr<vetrano::office::OfficeApplication> office = vetrano::office::makeRunOffice();
     vetrano::office::CommandLineLibreOffice libreOffice;
     vetrano::office::RealFileSystem files;
@@ -74,7 +78,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<vetrano::office::WorkingDirectoryLock> lock;
     vetrano::dispatch(vetrano::modeTable(), context, [&] {
         try {
-            lock = std::make_unique<vetrano::office::WorkingDirectoryLock>();
+            lock = std::make_unique<vetrano::office::WorkingDirectoryLock>(workingFolder.empty() ? "." : workingFolder);
             return true;
         } catch (const vetrano::office::WorkingDirectoryError& e) {
             out.err(e.what());

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "modes/OpisNeuspjeha.h"
+
 namespace vetrano {
 
 std::string obaveznaVrijednost(const CommandLine& args, const std::string& flag) {
@@ -31,7 +33,7 @@ void ukloniRadneDatoteke(office::FileSystem& files, const std::vector<std::strin
 void prijaviNeuspjeh(Output& out, const std::exception& failure, const std::string& poruka,
                      const std::function<void()>& ukloniRadne, const std::string& porukaUklanjanja) {
     out.err(poruka);
-    out.line(failure.what());
+    ispisiOpis(out, failure);
     ukloniNakonNeuspjeha(out, ukloniRadne, porukaUklanjanja);
 }
 
@@ -40,7 +42,7 @@ void ukloniNakonNeuspjeha(Output& out, const std::function<void()>& ukloniRadne,
         ukloniRadne();
     } catch (const std::exception& again) {
         out.err(porukaUklanjanja);
-        out.line(again.what());
+        ispisiOpis(out, again);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "modes/IshodObrasca.h"
 #include "modes/ModeSupport.h"
+#include "modes/OpisNeuspjeha.h"
 #include "office/FormatBridge.h"
 #include "prijenos/Geometrija.h"
 #include "text/Text.h"
@@ -127,7 +128,7 @@ void popuni(PopunjavanjeGFI& mode, ModeContext& ctx, const Razlike& razlike) {
             (filler.*razlike.zapisi)(list, out);
         } catch (const std::exception& e) {
             out.line(izvor.iznimka);
-            out.line(e.what());
+            ispisiOpis(out, e);
             if (zadan) ishod.nepotpun = true;
         }
     }

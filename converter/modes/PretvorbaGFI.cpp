@@ -5,6 +5,7 @@
 #include "modes/IshodObrasca.h"
 #include "modes/IzvjesceObrasca.h"
 #include "modes/ModeSupport.h"
+#include "modes/OpisNeuspjeha.h"
 #include "office/FormatBridge.h"
 #include "prijenos/Geometrija.h"
 #include "prijenos/GfiPrijenos.h"
@@ -38,7 +39,7 @@ void PretvorbaGFI::start(ModeContext& ctx) {
         obrasci = GfiObrasci::otvori(inputxlsxfilezakonverziju, inputpredlozakXlsx);
     } catch (const std::exception& e) {
         out.err("Ne postoji ulazna datoteka");
-        out.err(e.what());
+        out.err(opisNeuspjeha(e));
         return;
     }
 

@@ -2,6 +2,7 @@
 
 #include "modes/IzvjesceObrasca.h"
 #include "modes/ModeSupport.h"
+#include "modes/OpisNeuspjeha.h"
 #include "office/FormatBridge.h"
 #include "prijenos/GfiPrijenos.h"
 #include "prijenos/Geometrija.h"
@@ -22,7 +23,7 @@ void PretvorbaGFIMultiple::start(ModeContext& ctx) {
             throw NijePronadeno("");
         }
     } catch (const std::exception& e) {
-        out.line(e.what());
+        ispisiOpis(out, e);
         out.err("Ne postoji popis ulaznih datoteka / izlazni folder");
         return;
     }
@@ -81,7 +82,7 @@ IshodObrasca PretvorbaGFIMultiple::convertOne(ModeContext& ctx, office::FormatBr
             out.err(e.what());
             ukloniNakonNeuspjeha(out, [&] { ukloniRadneDatoteke(ctx.files, radne); }, "Drugi procesi koriste potrebne datoteke");
         } catch (const std::exception& e) {
-            ishod.neuspjeh = e.what();
+            ishod.neuspjeh = opisNeuspjeha(e);
             prijaviNeuspjeh(
                 out, e, "Nije moguce Citanje i zapisivanje datoteke", [&] { ukloniRadneDatoteke(ctx.files, radne); },
                 "Drugi procesi koriste potrebne datoteke");
@@ -90,8 +91,8 @@ IshodObrasca PretvorbaGFIMultiple::convertOne(ModeContext& ctx, office::FormatBr
         ishod.neuspjeh = "Nije pronadena datoteka: " + inputxls;
         out.err(*ishod.neuspjeh);
     } catch (const std::exception& e) {
-        ishod.neuspjeh = e.what();
-        out.err(e.what());
+        ishod.neuspjeh = opisNeuspjeha(e);
+        out.err(opisNeuspjeha(e));
     }
     if (ctx.args.has(kZastavicaIzvjesca)) {
         stavkeKazala.push_back(stavkaKazala(ctx, ishod, izvjesce ? izvjesce->putanjaIzvjesca() : std::string()));

@@ -2,6 +2,7 @@
 
 #include "modes/IzvjesceObrasca.h"
 #include "modes/ModeSupport.h"
+#include "modes/OpisNeuspjeha.h"
 #include "office/FormatBridge.h"
 #include "prijenos/NpPrijenos.h"
 #include "prijenos/Geometrija.h"
@@ -26,7 +27,7 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
         ukloniRadne(ctx);
     } catch (const std::exception& e) {
         out.err(kDrugiProcesi);
-        out.line(e.what());
+        ispisiOpis(out, e);
         return;
     }
 
@@ -43,7 +44,7 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
         out.err("Ne postoji ulazna datoteka prazan obrazac (-default)");
         return;
     } catch (const std::exception& e) {
-        out.err(e.what());
+        out.err(opisNeuspjeha(e));
         return;
     }
 
@@ -62,7 +63,7 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
         excel->quit();
     } catch (const std::exception& e) {
         bridge.shareAutomation(nullptr);
-        out.err(std::string("Ne mogu pokrenuti Excel: ") + e.what());
+        out.err("Ne mogu pokrenuti Excel: " + opisNeuspjeha(e));
         return;
     }
     if (sviKonvertirani) out.line("SUCCESS");
@@ -99,7 +100,7 @@ IshodObrasca PretvorbaNPMultiple::convertOne(ModeContext& ctx, office::FormatBri
         out.err(e.what());
         ukloniNakonNeuspjeha(out, [&] { ukloniRadne(ctx); }, kDrugiProcesi);
     } catch (const std::exception& e) {
-        ishod.neuspjeh = e.what();
+        ishod.neuspjeh = opisNeuspjeha(e);
         prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke", [&] { ukloniRadne(ctx); }, kDrugiProcesi);
     }
     if (ctx.args.has(kZastavicaIzvjesca)) {

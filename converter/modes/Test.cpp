@@ -4,6 +4,7 @@
 
 #include "modes/IshodObrasca.h"
 #include "modes/ModeSupport.h"
+#include "modes/OpisNeuspjeha.h"
 #include "office/FormatBridge.h"
 #include "prijenos/Geometrija.h"
 #include "prijenos/GfiPrijenos.h"
@@ -26,7 +27,7 @@ void Test::start(ModeContext& ctx) {
         workbook = otvoriGfi(inputxlsxfilezakonverziju);
     } catch (const std::exception& e) {
         out.err("Ne postoji ulazna datoteka");
-        out.line(e.what());
+        ispisiOpis(out, e);
         return;
     }
 

@@ -67,7 +67,8 @@ public:
     }
     std::unique_ptr<OfficeWorkbook> open(const std::string& absolutePath) override {
         office_.call(Operation::Open, "open " + absolutePath, absolutePath);
-        if (!fs::exists(toPath(absolutePath))) throw OfficeError(Operation::Open, absolutePath, "file not found");
+        if (!fs::exists(toPath(absolutePath)))
+            throw OfficeError(Operation::Open, absolutePath, "file not found", OfficeProblem::NoSuchFile);
         return std::make_unique<FakeWorkbook>(office_, absolutePath, readAll(absolutePath));
     }
     void quit() override { office_.call(Operation::Quit, "quit"); }
@@ -100,7 +101,7 @@ std::unique_ptr<OfficeAutomation> FakeOffice::obtain() {
 
 void FakeLibreOffice::convert(const std::string& input, FileFormat to, const std::optional<std::string>& outputFolder) {
     runs.push_back(std::string(formatName(to)) + " " + input + (outputFolder ? " -outdir " + *outputFolder : ""));
-    if (missing) throw StartError("/nowhere/soffice", "No such file or directory");
+    if (missing) throw StartError("/nowhere/soffice", std::make_error_code(std::errc::no_such_file_or_directory));
     if (failsSilently || !fs::exists(toPath(input))) return;
     fs::path result = toPath(input).filename();
     result.replace_extension(to == FileFormat::Xlsx ? ".xlsx" : ".xls");
@@ -112,7 +113,7 @@ void FaultyFileSystem::replace(const std::string& from, const std::string& to) {
     for (const auto& refused : refuseReplacing) {
         if (refused == to || absolute(refused) == absolute(to)) {
             if (failsOutsideFileSystem) throw std::runtime_error("replacing " + to + " refused");
-            throw FileSystemError("replace", to, "Device or resource busy");
+            throw FileSystemError(FileOperation::Replace, to, std::make_error_code(std::errc::device_or_resource_busy));
         }
     }
     RealFileSystem::replace(from, to);

@@ -31,20 +31,59 @@ void renameOver(const fs::path& from, const fs::path& to, std::error_code& ec) {
 }
 }  // namespace
 
-FileSystemError::FileSystemError(std::string operation, std::string path, const std::string& reason)
-    : std::runtime_error(operation + " " + path + ": " + reason),
-      operation_(std::move(operation)),
-      path_(std::move(path)) {}
+const char* operationName(FileOperation operation) {
+    switch (operation) {
+        case FileOperation::Remove: return "remove";
+        case FileOperation::Replace: return "replace";
+        case FileOperation::Absolute: return "absolute";
+        case FileOperation::CreateFolder: return "create folder";
+        case FileOperation::RemoveFolder: return "remove folder";
+    }
+    return "file operation";
+}
+
+namespace {
+const char* refusalReason(FileRefusal refusal) {
+    switch (refusal) {
+        case FileRefusal::None: break;
+        case FileRefusal::ReadOnly: return "the file is read-only";
+        case FileRefusal::EmptyPath: return "an empty path";
+        case FileRefusal::FolderInTheWay: return "a folder stands there";
+        case FileRefusal::AlreadyDelivered: return "this run has already delivered a result there";
+    }
+    return "refused";
+}
+}  // namespace
+
+FileSystemError::FileSystemError(FileOperation operation, std::string path, std::error_code code)
+    : std::runtime_error(std::string(operationName(operation)) + " " + path + ": " + code.message()),
+      operation_(operation),
+      path_(std::move(path)),
+      code_(code) {}
+
+FileSystemError::FileSystemError(FileOperation operation, std::string path, FileRefusal refusal)
+    : std::runtime_error(std::string(operationName(operation)) + " " + path + ": " + refusalReason(refusal)),
+      operation_(operation),
+      path_(std::move(path)),
+      refusal_(refusal) {}
 
 bool RealFileSystem::exists(const std::string& path) {
     std::error_code ec;
     return !path.empty() && fs::exists(toPath(path), ec);
 }
 
+bool RealFileSystem::isReadOnly(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    const fs::file_status status = fs::status(toPath(path), ec);
+    if (ec || !fs::exists(status)) return false;
+    return (status.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
 void RealFileSystem::remove(const std::string& path) {
     std::error_code ec;
     fs::remove(toPath(path), ec);
-    if (ec) throw FileSystemError("remove", path, ec.message());
+    if (ec) throw FileSystemError(FileOperation::Remove, path, ec);
 }
 
 namespace {
@@ -58,10 +97,11 @@ std::string temporarySibling(const fs::path& target) {
 void RealFileSystem::replace(const std::string& from, const std::string& to) {
     const fs::path source = toPath(from), target = toPath(to);
     std::error_code ec;
-    if (fs::is_directory(target, ec)) throw FileSystemError("replace", to, "a folder stands there");
+    if (to.empty()) throw FileSystemError(FileOperation::Replace, to, FileRefusal::EmptyPath);
+    if (fs::is_directory(target, ec)) throw FileSystemError(FileOperation::Replace, to, FileRefusal::FolderInTheWay);
     renameOver(source, target, ec);
     if (!ec) return;
-    if (ec != std::errc::cross_device_link) throw FileSystemError("replace", to, ec.message());
+    if (ec != std::errc::cross_device_link) throw FileSystemError(FileOperation::Replace, to, ec);
 
     // Different file systems: copy beside the target first, so that the
     // step that replaces it is still a rename.
@@ -70,13 +110,13 @@ void RealFileSystem::replace(const std::string& from, const std::string& to) {
     if (ec) {
         std::error_code ignored;
         fs::remove(staging, ignored);
-        throw FileSystemError("replace", to, ec.message());
+        throw FileSystemError(FileOperation::Replace, to, ec);
     }
     renameOver(staging, target, ec);
     if (ec) {
         std::error_code ignored;
         fs::remove(staging, ignored);
-        throw FileSystemError("replace", to, ec.message());
+        throw FileSystemError(FileOperation::Replace, to, ec);
     }
     fs::remove(source, ec);
 }
@@ -84,7 +124,7 @@ void RealFileSystem::replace(const std::string& from, const std::string& to) {
 std::string RealFileSystem::absolute(const std::string& path) {
     std::error_code ec;
     fs::path result = fs::absolute(toPath(path), ec);
-    if (ec) throw FileSystemError("absolute", path, ec.message());
+    if (ec) throw FileSystemError(FileOperation::Absolute, path, ec);
     return fromPath(result.lexically_normal());
 }
 
@@ -93,15 +133,15 @@ void RealFileSystem::makeFreshFolder(const std::string& path) {
     const fs::path folder = toPath(path);
     std::error_code ec;
     if (!fs::create_directory(folder, ec) || ec)
-        throw FileSystemError("create folder", path, ec ? ec.message() : "it appeared meanwhile");
+        throw FileSystemError(FileOperation::CreateFolder, path, ec ? ec : std::make_error_code(std::errc::file_exists));
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
-    if (ec) throw FileSystemError("create folder", path, ec.message());
+    if (ec) throw FileSystemError(FileOperation::CreateFolder, path, ec);
 }
 
 void RealFileSystem::removeTree(const std::string& path) {
     std::error_code ec;
     fs::remove_all(toPath(path), ec);
-    if (ec) throw FileSystemError("remove folder", path, ec.message());
+    if (ec) throw FileSystemError(FileOperation::RemoveFolder, path, ec);
 }
 
 }  // namespace vetrano::office

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace vetrano::office {
 
@@ -11,16 +12,34 @@ namespace vetrano::office {
 std::filesystem::path toPath(const std::string& utf8);
 std::string fromPath(const std::filesystem::path& path);
 
-// A file-system operation that failed, with the path it concerned.
+enum class FileOperation { Remove, Replace, Absolute, CreateFolder, RemoveFolder };
+
+const char* operationName(FileOperation operation);
+
+// Why an operation was refused when the system itself had no objection.
+enum class FileRefusal {
+    None,              // the system's own error code tells why
+    ReadOnly,          // the file is marked read-only
+    EmptyPath,         // an empty path names no file
+    FolderInTheWay,    // a folder stands where the file is to go
+    AlreadyDelivered,  // this run has already put a result there
+};
+
+// A file-system operation that failed, with the path it concerned and why.
 class FileSystemError : public std::runtime_error {
 public:
-    FileSystemError(std::string operation, std::string path, const std::string& reason);
-    const std::string& operation() const { return operation_; }
+    FileSystemError(FileOperation operation, std::string path, std::error_code code);
+    FileSystemError(FileOperation operation, std::string path, FileRefusal refusal);
+    FileOperation operation() const { return operation_; }
     const std::string& path() const { return path_; }
+    const std::error_code& code() const { return code_; }
+    FileRefusal refusal() const { return refusal_; }
 
 private:
-    std::string operation_;
+    FileOperation operation_;
     std::string path_;
+    std::error_code code_;
+    FileRefusal refusal_ = FileRefusal::None;
 };
 
 // The file-system calls of the bridge, behind a seam so that tests can make a
@@ -29,6 +48,9 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
     virtual bool exists(const std::string& path) = 0;
+    // A file whose owner may not write it: the read-only attribute, which
+    // binds an administrator too. False when there is no file.
+    virtual bool isReadOnly(const std::string& path) = 0;
     // Removes a file if there is one. Throws FileSystemError.
     virtual void remove(const std::string& path) = 0;
     // Puts `from` at `to` in one step, replacing a file there: readers see the
@@ -50,6 +72,7 @@ public:
 class RealFileSystem : public FileSystem {
 public:
     bool exists(const std::string& path) override;
+    bool isReadOnly(const std::string& path) override;
     void remove(const std::string& path) override;
     void replace(const std::string& from, const std::string& to) override;
     std::string absolute(const std::string& path) override;

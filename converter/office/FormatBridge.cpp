@@ -1,6 +1,10 @@
 #include "office/FormatBridge.h"
 
+#include <atomic>
 #include <filesystem>
+
+#include "office/InterruptCleanup.h"
+#include "office/UserMessage.h"
 
 namespace fs = std::filesystem;
 
@@ -26,6 +30,16 @@ std::string withExtension(const std::string& path, const char* extension) {
 
 std::string fileName(const std::string& path) { return fromPath(toPath(path).filename()); }
 
+std::string describe(const std::exception& failure) { return describeForUser(failure).value_or(failure.what()); }
+
+// The lock file LibreOffice keeps beside a document while it writes it.
+std::string lockFileOf(const std::string& path) {
+    const fs::path p = toPath(path);
+    return fromPath(p.parent_path() / toPath(".~lock." + fromPath(p.filename()) + "#"));
+}
+
+std::atomic<int> bridgesMade{0};
+
 }  // namespace
 
 MissingResultError::MissingResultError(std::string path)
@@ -50,13 +64,98 @@ FormatBridge::FormatBridge(OfficeApplication& office, LibreOfficeRunner& libreOf
       workingCopies_(profile_.workingCopies) {
     if (!toPath(workingFolder_).is_absolute())
         throw std::invalid_argument("the working folder must be absolute: " + workingFolder_);
+    privateFolder_ = inWorkingFolder(".vetrano_convert." + std::to_string(++bridgesMade) + ".d");
+    for (const std::string& path : ownWorkingFiles()) {
+        removeOnInterrupt(path);
+        removeOnInterrupt(lockFileOf(path));
+    }
+    // The workbook layer saves the working result through a temporary file
+    // beside it.
+    removeFilesOnInterrupt(workingFolder_, "." + fileName(profile_.workingResult) + ".tmp", false);
+}
+
+// Whatever a failed step left goes with the bridge. The modes have removed
+// what they could and said so when they could not, so a file that still
+// cannot go is not reported again.
+FormatBridge::~FormatBridge() {
+    std::set<std::string> leftovers(written_.begin(), written_.end());
+    for (const std::string& path : ownWorkingFiles()) leftovers.insert(path);
+    for (const std::string& path : leftovers) {
+        if (kept_.count(path)) continue;
+        for (const std::string& file : {path, lockFileOf(path)}) {
+            try {
+                if (files_.exists(file)) files_.remove(file);
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    dropPrivateFolder();
+    for (const std::string& path : leftovers) {
+        if (kept_.count(path)) continue;
+        forgetOnInterrupt(path);
+        forgetOnInterrupt(lockFileOf(path));
+    }
+    forgetFilesOnInterrupt(workingFolder_, "." + fileName(profile_.workingResult) + ".tmp");
 }
 
 std::string FormatBridge::inWorkingFolder(const std::string& name) const {
     return fromPath((toPath(workingFolder_) / toPath(name)).lexically_normal());
 }
 
-FormatBridge::~FormatBridge() = default;
+std::vector<std::string> FormatBridge::ownWorkingFiles() const {
+    std::vector<std::string> paths;
+    for (const std::string& name : profile_.workingCopies) paths.push_back(inWorkingFolder(name));
+    paths.push_back(inWorkingFolder(profile_.workingResult));
+    paths.push_back(inWorkingFolder(withExtension(profile_.workingResult, ".xls")));
+    return paths;
+}
+
+void FormatBridge::markWritten(const std::string& path) {
+    const std::string absolute = inWorkingFolder(path);
+    written_.insert(absolute);
+    removeOnInterrupt(absolute);
+    removeOnInterrupt(lockFileOf(absolute));
+}
+
+bool FormatBridge::isForeign(const std::string& path) {
+    const std::string absolute = inWorkingFolder(path);
+    if (written_.count(absolute)) return false;
+    for (const std::string& own : ownWorkingFiles())
+        if (own == absolute) return false;
+    return files_.exists(absolute);
+}
+
+// The run holds the folder, so a lock file for one of its own names was left
+// by a LibreOffice that was killed while it wrote; left there, it makes every
+// later save of that name fail.
+void FormatBridge::removeStaleLock(const std::string& path) {
+    const std::string lock = lockFileOf(inWorkingFolder(path));
+    try {
+        if (files_.exists(lock)) files_.remove(lock);
+    } catch (const FileSystemError&) {
+    }
+}
+
+const std::string& FormatBridge::privateFolder() {
+    if (!privateMade_) {
+        files_.makeFreshFolder(privateFolder_);
+        privateMade_ = true;
+        removeFilesOnInterrupt(privateFolder_, "", true);
+    }
+    return privateFolder_;
+}
+
+void FormatBridge::dropPrivateFolder() {
+    if (!privateMade_) return;
+    try {
+        files_.removeTree(privateFolder_);
+    } catch (const FileSystemError&) {
+    }
+    privateMade_ = false;
+    for (const std::string& apart : apartInUse_) forgetFilesOnInterrupt(apart, "");
+    apartInUse_.clear();
+    forgetFilesOnInterrupt(privateFolder_, "");
+}
 
 OfficeAutomation& FormatBridge::automationForInputs(std::unique_ptr<OfficeAutomation>& own) {
     switch (profile_.instance) {
@@ -110,8 +209,9 @@ void FormatBridge::abandonAutomation(std::unique_ptr<OfficeWorkbook>& workbook, 
                                      const std::string& errorPattern, const std::exception& failure) {
     workbook.reset();
     endOwn(own, false);
-    if (profile_.describesExcelFailure) out_.line(failure.what());
-    out_.err(fill(errorPattern, failure.what()));
+    const std::string description = describe(failure);
+    if (profile_.describesExcelFailure) out_.err(description);
+    out_.err(fill(errorPattern, description));
 }
 
 const std::vector<std::string>& FormatBridge::xlsTOxlsx(const std::vector<std::string>& inputs) {
@@ -119,6 +219,9 @@ const std::vector<std::string>& FormatBridge::xlsTOxlsx(const std::vector<std::s
         throw std::invalid_argument("xlsTOxlsx takes " + std::to_string(profile_.workingCopies.size()) +
                                     " workbooks, not " + std::to_string(inputs.size()));
     workingCopies_ = profile_.workingCopies;
+    // The copies an earlier form kept apart have served.
+    dropPrivateFolder();
+    for (const std::string& path : ownWorkingFiles()) removeStaleLock(path);
     std::unique_ptr<OfficeAutomation> own;
     std::unique_ptr<OfficeWorkbook> workbook;
     try {
@@ -128,6 +231,7 @@ const std::vector<std::string>& FormatBridge::xlsTOxlsx(const std::vector<std::s
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             const std::string copy = inWorkingFolder(workingCopies_[i]);
             workbook = automation.open(files_.absolute(inputs[i]));
+            markWritten(copy);
             workbook->saveAs(copy, FileFormat::Xlsx);
             if (!files_.exists(copy)) throw OfficeError(Operation::SaveAs, copy, "no file was written");
             workbook->close();
@@ -156,63 +260,82 @@ void FormatBridge::libreToXlsx(const std::vector<std::string>& inputs) {
         }
         bool sameNameAsAnEarlierInput = false;
         for (std::size_t j = 0; j < i; ++j) {
-            if (fileName(workingCopies_[j]) == fileName(workingCopies_[i])) sameNameAsAnEarlierInput = true;
+            if (fileName(workingCopies_[j]) == name) sameNameAsAnEarlierInput = true;
         }
         try {
             if (sameNameAsAnEarlierInput) {
-                workingCopies_[i] = libreToXlsxUnderOwnName(inputs[i], name, i);
+                workingCopies_[i] =
+                    libreToXlsxApart(inputs[i], name, i, stemOf(name) + "_" + std::to_string(i + 1) + ".xlsx");
+            } else if (isForeign(name)) {
+                // A file of the user's own has the copy's name: it is neither
+                // removed nor written over.
+                workingCopies_[i] = libreToXlsxApart(inputs[i], name, i, {});
             } else {
                 // A copy left by an earlier run must not pass for this run's
                 // when LibreOffice fails silently.
                 removeStale(inWorkingFolder(name), inputs);
+                removeStaleLock(name);
+                markWritten(name);
                 libreOffice_.convert(inputs[i], FileFormat::Xlsx, workingFolder_);
+                reportUnreadable(inputs[i], inWorkingFolder(name));
             }
         } catch (const StartError& failure) {
             reportLibreStartFailure(failure, profile_.libreErrorToXlsx);
+        } catch (const NoAnswerError& failure) {
+            out_.err(describe(failure));
+        } catch (const FileSystemError& failure) {
+            out_.err(describe(failure));
         }
     }
 }
 
-// Last year's form and the blank form often share a file name in two folders;
-// converted side by side they would land on one working copy, and the blank
-// form would be read as last year's. The later one is converted apart and
-// takes a name of its own.
-std::string FormatBridge::libreToXlsxUnderOwnName(const std::string& input, const std::string& name, std::size_t index) {
-    const std::string stem = fromPath(toPath(name).stem());
-    const std::string ownName = stem + "_" + std::to_string(index + 1) + ".xlsx";
-    const std::string apart = inWorkingFolder("." + stem + "_" + std::to_string(index + 1) + ".d");
-    const auto removeApart = [&] {
-        try {
-            files_.removeTree(apart);
-        } catch (const FileSystemError&) {
-        }
-    };
-    try {
-        files_.makeFreshFolder(apart);
-    } catch (const FileSystemError&) {
-        // No copy then; the mode notices when it opens it.
-        removeApart();
-        return ownName;
+std::string FormatBridge::stemOf(const std::string& name) { return fromPath(toPath(name).stem()); }
+
+// Converted in the run's private folder: last year's form and the blank form
+// often share a file name in two folders, and converted side by side they
+// would land on one working copy; and a file of the user's may have the
+// copy's name. With `ownName` the copy then moves to that name in the working
+// folder, unless a file of the user's has that one too; otherwise it stays
+// apart and its path is the name.
+std::string FormatBridge::libreToXlsxApart(const std::string& input, const std::string& name, std::size_t index,
+                                           const std::string& ownName) {
+    // One folder for each input, since two of them may share the name.
+    const std::string apart = fromPath(toPath(privateFolder()) / toPath(std::to_string(index + 1)));
+    files_.makeFreshFolder(apart);
+    removeFilesOnInterrupt(apart, "", true);
+    const std::string converted = fromPath(toPath(apart) / toPath(name));
+    markWritten(converted);
+    libreOffice_.convert(input, FileFormat::Xlsx, apart);
+    reportUnreadable(input, converted);
+    if (ownName.empty() || isForeign(ownName)) {
+        apartInUse_.insert(apart);
+        return converted;
     }
     removeStale(inWorkingFolder(ownName), {input});
+    removeStaleLock(ownName);
+    markWritten(ownName);
+    if (files_.exists(converted)) files_.replace(converted, inWorkingFolder(ownName));
     try {
-        libreOffice_.convert(input, FileFormat::Xlsx, apart);
-        const std::string converted = fromPath(toPath(apart) / toPath(name));
-        if (files_.exists(converted)) files_.replace(converted, inWorkingFolder(ownName));
-    } catch (...) {
-        removeApart();
-        throw;
+        files_.removeTree(apart);
+    } catch (const FileSystemError&) {
     }
-    removeApart();
+    forgetFilesOnInterrupt(apart, "");
+    if (apartInUse_.empty()) dropPrivateFolder();
     return ownName;
+}
+
+// An input that is there but gave LibreOffice nothing to convert.
+void FormatBridge::reportUnreadable(const std::string& input, const std::string& copy) {
+    if (files_.exists(copy) || !files_.exists(input)) return;
+    out_.err("Datoteka " + input + " nije ispravan .xls obrazac: LibreOffice je ne može otvoriti");
 }
 
 void FormatBridge::reportLibreStartFailure(const StartError& failure, const std::string& singleLinePattern) {
     if (!singleLinePattern.empty()) {
-        out_.err(fill(singleLinePattern, failure.what()));
+        out_.err(fill(singleLinePattern, describe(failure)));
         return;
     }
-    out_.line(failure.what());
+    out_.err(describe(failure));
     out_.err(kNoLibreOffice);
 }
 
@@ -231,6 +354,7 @@ void FormatBridge::removeStale(const std::string& path, const std::vector<std::s
 XlsResult FormatBridge::xlsxTOxls(const std::string& input, const std::optional<std::string>& output) {
     const std::string automationResult = inWorkingFolder(withExtension(profile_.workingResult, ".xls"));
     removeStale(automationResult, {input});
+    removeStaleLock(automationResult);
 
     std::unique_ptr<OfficeAutomation> own;
     std::unique_ptr<OfficeWorkbook> workbook;
@@ -239,6 +363,7 @@ XlsResult FormatBridge::xlsxTOxls(const std::string& input, const std::optional<
         automation.setDisplayAlerts(false);
         workbook = automation.open(inWorkingFolder(profile_.workingResult));
         if (profile_.printArea) workbook->setPrintArea(profile_.printArea->sheet, profile_.printArea->range);
+        markWritten(automationResult);
         workbook->saveAs(automationResult, FileFormat::Xls);
         if (!files_.exists(automationResult))
             throw OfficeError(Operation::SaveAs, automationResult, "no file was written");
@@ -259,20 +384,51 @@ std::string FormatBridge::libreToXls(const std::optional<std::string>& output) {
     if (profile_.libreConvertsIntoOutputFolder) {
         if (!output) {
             // Nothing can be started without the folder to convert into.
-            out_.line("no output folder to convert into: -o is missing");
+            out_.err("LibreOffice nema mapu u koju bi pretvorio rezultat: zastavica -o nije zadana");
             out_.err(kNoLibreOffice);
             return result;
         }
-        folder = fromPath(toPath(files_.absolute(*output)).parent_path());
-        result = fromPath(toPath(folder) / toPath(name));
+        // An empty -o names no folder; the result is made in the working
+        // folder, and its delivery fails.
+        if (!output->empty()) {
+            folder = fromPath(toPath(files_.absolute(*output)).parent_path());
+            result = fromPath(toPath(folder) / toPath(name));
+        }
     }
-    removeStale(inWorkingFolder(result), {});
     try {
+        if (isForeign(result)) {
+            folder = privateFolder();
+            apartInUse_.insert(folder);
+            result = fromPath(toPath(folder) / toPath(name));
+            if (files_.exists(result)) files_.remove(result);
+        } else {
+            removeStale(inWorkingFolder(result), {});
+        }
+        removeStaleLock(result);
+        markWritten(result);
         libreOffice_.convert(inWorkingFolder(profile_.workingResult), FileFormat::Xls, folder);
     } catch (const StartError& failure) {
         reportLibreStartFailure(failure, {});
+    } catch (const NoAnswerError& failure) {
+        out_.err(describe(failure));
+    } catch (const FileSystemError& failure) {
+        out_.err(describe(failure));
     }
     return result;
+}
+
+// Puts the result at a destination of the user's. A read-only file there, or
+// one this run has delivered already, is never replaced.
+void FormatBridge::putInPlace(const std::string& result, const std::string& destination) {
+    if (destination.empty()) throw FileSystemError(FileOperation::Replace, destination, FileRefusal::EmptyPath);
+    const std::string target = files_.absolute(destination);
+    if (delivered_.count(target)) throw FileSystemError(FileOperation::Replace, destination, FileRefusal::AlreadyDelivered);
+    if (files_.isReadOnly(target)) throw FileSystemError(FileOperation::Replace, destination, FileRefusal::ReadOnly);
+    if (target != files_.absolute(result)) files_.replace(result, destination);
+    delivered_.insert(target);
+    // Delivered, it is the user's file now.
+    kept_.insert(target);
+    forgetOnInterrupt(target);
 }
 
 XlsResult FormatBridge::deliver(const std::string& shownResult, ResultWriter writer, const std::string& input,
@@ -280,27 +436,57 @@ XlsResult FormatBridge::deliver(const std::string& shownResult, ResultWriter wri
     const std::string result = inWorkingFolder(shownResult);
     if (!files_.exists(result)) throw MissingResultError(shownResult);
 
-    const bool noOutput = !output || output->empty() ||
-                          (profile_.output == OutputKind::File && *output == profile_.defaultOutput);
-    if (!profile_.replacesInput || !noOutput) {
-        std::string destination = output && !output->empty() ? *output : profile_.defaultOutput;
-        if (profile_.output == OutputKind::Folder)
-            destination = fromPath(toPath(destination) / toPath(fileName(input)));
-        if (files_.absolute(destination) != files_.absolute(result)) files_.replace(result, destination);
-        return {writer, destination, false};
-    }
-
+    // An empty -o is a value like any other: it names no file, and the save fails.
+    const bool noOutput = !output || (profile_.output == OutputKind::File && *output == profile_.defaultOutput);
     try {
-        files_.replace(result, input);
-        return {writer, input, false};
-    } catch (const FileSystemError&) {
+        if (!profile_.replacesInput || !noOutput) {
+            std::string destination = output ? *output : profile_.defaultOutput;
+            if (profile_.output == OutputKind::Folder && !destination.empty())
+                destination = fromPath(toPath(destination) / toPath(fileName(input)));
+            putInPlace(result, destination);
+            return {writer, destination, false};
+        }
+        if (!files_.isReadOnly(input)) {
+            try {
+                putInPlace(result, input);
+                return {writer, input, false};
+            } catch (const FileSystemError& failure) {
+                if (failure.refusal() == FileRefusal::AlreadyDelivered) throw;
+            } catch (const std::exception&) {
+                if (profile_.convertedOnlyOnFileSystemFailure) throw;
+            }
+        }
+        out_.err(kInputNotReplaceable);
+        const std::string converted = convertedName(input);
+        putInPlace(result, converted);
+        return {writer, converted, true};
     } catch (const std::exception&) {
-        if (profile_.convertedOnlyOnFileSystemFailure) throw;
+        keepUndelivered(result, input);
+        throw;
     }
-    out_.err(kInputNotReplaceable);
-    const std::string converted = convertedName(input);
-    files_.replace(result, converted);
-    return {writer, converted, true};
+}
+
+// A finished result that could not be put in its place is not thrown away:
+// it takes a name that no later form of the run writes over, and the user is
+// told where it lies.
+void FormatBridge::keepUndelivered(const std::string& result, const std::string& input) {
+    if (!files_.exists(result)) return;
+    std::string kept = result;
+    const std::string stem = stemOf(fileName(input));
+    for (int n = 1; n < 1000; ++n) {
+        const std::string candidate =
+            inWorkingFolder(stem + "_rezultat" + (n == 1 ? std::string() : "_" + std::to_string(n)) + ".xls");
+        if (files_.exists(candidate)) continue;
+        try {
+            files_.replace(result, candidate);
+            kept = candidate;
+        } catch (const FileSystemError&) {
+        }
+        break;
+    }
+    kept_.insert(kept);
+    forgetOnInterrupt(kept);
+    out_.err("Rezultat za " + input + " nije spremljen na odredište; gotov obrazac nalazi se u " + kept);
 }
 
 }  // namespace vetrano::office

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -89,12 +90,30 @@ private:
     void abandonAutomation(std::unique_ptr<OfficeWorkbook>& workbook, std::unique_ptr<OfficeAutomation>& own,
                            const std::string& errorPattern, const std::exception& failure);
     void libreToXlsx(const std::vector<std::string>& inputs);
-    std::string libreToXlsxUnderOwnName(const std::string& input, const std::string& name, std::size_t index);
+    std::string libreToXlsxApart(const std::string& input, const std::string& name, std::size_t index,
+                                 const std::string& ownName);
     std::string libreToXls(const std::optional<std::string>& output);
+    void reportUnreadable(const std::string& input, const std::string& copy);
     void reportLibreStartFailure(const StartError& failure, const std::string& singleLinePattern);
     void removeStale(const std::string& path, const std::vector<std::string>& keep);
+    void removeStaleLock(const std::string& path);
     XlsResult deliver(const std::string& result, ResultWriter writer, const std::string& input,
                       const std::optional<std::string>& output);
+    void putInPlace(const std::string& result, const std::string& destination);
+    void keepUndelivered(const std::string& result, const std::string& input);
+
+    // The working files under the profile's fixed names, which belong to the
+    // run whatever stands there.
+    std::vector<std::string> ownWorkingFiles() const;
+    // A file this run is about to write: removed on an interrupt and when the
+    // bridge ends.
+    void markWritten(const std::string& path);
+    // A file is there that neither has one of the fixed names nor was written
+    // by this run: the user's own.
+    bool isForeign(const std::string& path);
+    const std::string& privateFolder();
+    void dropPrivateFolder();
+    static std::string stemOf(const std::string& name);
 
     OfficeApplication& office_;
     LibreOfficeRunner& libreOffice_;
@@ -102,6 +121,12 @@ private:
     Output& out_;
     BridgeProfile profile_;
     std::string workingFolder_;
+    std::string privateFolder_;
+    bool privateMade_ = false;
+    std::set<std::string> apartInUse_;  // folders in the private one that hold a file in use
+    std::set<std::string> written_;
+    std::set<std::string> delivered_;
+    std::set<std::string> kept_;
     std::vector<std::string> workingCopies_;
     bool excelima_ = false;
     OfficeAutomation* shared_ = nullptr;

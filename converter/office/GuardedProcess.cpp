@@ -1,5 +1,7 @@
 #include "office/GuardedProcess.h"
 
+#include "office/InterruptCleanup.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,80 +22,12 @@ namespace vetrano::office {
 
 namespace {
 
-// Process groups to kill when the converter is interrupted. Plain atomics, so
-// the signal handler may read them. A slot is reserved (kReserved) before the
-// process starts, so that no process ever runs without one.
-constexpr int kReserved = -1;
-std::array<std::atomic<int>, GuardedProcess::kMaxLive> liveGroups{};
-std::array<struct sigaction, 4> previousActions{};
-constexpr std::array<int, 4> kTerminatingSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-extern "C" void onTerminatingSignal(int signal, siginfo_t* info, void* context) {
-    for (auto& group : liveGroups) {
-        const int pgid = group.load();
-        if (pgid > 0) ::kill(-pgid, SIGKILL);
-    }
-    for (std::size_t i = 0; i < kTerminatingSignals.size(); ++i) {
-        if (kTerminatingSignals[i] != signal) continue;
-        const struct sigaction& before = previousActions[i];
-        if (before.sa_flags & SA_SIGINFO) {
-            if (before.sa_sigaction) before.sa_sigaction(signal, info, context);
-            return;
-        }
-        if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
-            before.sa_handler(signal);
-            return;
-        }
-    }
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(signal, &fallback, nullptr);
-    raise(signal);
-}
-
-void installSignalHandlers() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (std::size_t i = 0; i < kTerminatingSignals.size(); ++i) {
-            struct sigaction current {};
-            sigaction(kTerminatingSignals[i], nullptr, &current);
-            // A signal the process ignores stays ignored (nohup, a front end).
-            if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) continue;
-            previousActions[i] = current;
-            struct sigaction ours {};
-            ours.sa_sigaction = onTerminatingSignal;
-            ours.sa_flags = SA_SIGINFO | SA_RESTART;
-            sigemptyset(&ours.sa_mask);
-            sigaction(kTerminatingSignals[i], &ours, nullptr);
-        }
-        // A LibreOffice that dies under a connection must not take the
-        // converter with it through a write on a closed pipe.
-        struct sigaction pipe {};
-        sigaction(SIGPIPE, nullptr, &pipe);
-        if (!(pipe.sa_flags & SA_SIGINFO) && pipe.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
-    });
-}
-
-int reserveGroupSlot() {
-    for (std::size_t i = 0; i < liveGroups.size(); ++i) {
-        int expected = 0;
-        if (liveGroups[i].compare_exchange_strong(expected, kReserved)) return static_cast<int>(i);
-    }
-    return -1;
-}
-
-void releaseGroupSlot(int& slot) {
-    if (slot >= 0) liveGroups[static_cast<std::size_t>(slot)].store(0);
-    slot = -1;
-}
-
-// Gives the slot back when the start fails on the way.
-struct SlotClaim {
-    int& slot;
+// Gives the place back when the start fails on the way.
+struct PlaceClaim {
+    int& place;
     bool kept = false;
-    ~SlotClaim() {
-        if (!kept) releaseGroupSlot(slot);
+    ~PlaceClaim() {
+        if (!kept) releaseGroupPlace(place);
     }
 };
 
@@ -266,13 +200,13 @@ int readFull(int fd, void* data, std::size_t size) {
 }  // namespace
 
 GuardedProcess::GuardedProcess(const ProcessSpec& spec) {
-    installSignalHandlers();
+    installInterruptHandlers();
     // A process the signal handler does not know of would outlive an
     // interrupted converter: better not to start it at all.
-    slot_ = reserveGroupSlot();
+    slot_ = claimGroupPlace();
     if (slot_ < 0)
-        throw StartError(spec.program, "more than " + std::to_string(kMaxLive) + " office processes at once");
-    SlotClaim claim{slot_};
+        throw StartError(spec.program, std::make_error_code(std::errc::resource_unavailable_try_again));
+    PlaceClaim claim{slot_};
 
     std::vector<std::string> argvStrings{spec.program};
     argvStrings.insert(argvStrings.end(), spec.args.begin(), spec.args.end());
@@ -299,17 +233,17 @@ GuardedProcess::GuardedProcess(const ProcessSpec& spec) {
     auto removeArgv = pointers(removeStrings);
 
     int control[2], status[2], error[2];
-    if (pipe2(control, O_CLOEXEC) != 0) throw StartError(spec.program, std::strerror(errno));
+    if (pipe2(control, O_CLOEXEC) != 0) throw StartError(spec.program, std::error_code(errno, std::generic_category()));
     if (pipe2(status, O_CLOEXEC) != 0) {
         const int reason = errno;
         ::close(control[0]);
         ::close(control[1]);
-        throw StartError(spec.program, std::strerror(reason));
+        throw StartError(spec.program, std::error_code(reason, std::generic_category()));
     }
     if (pipe2(error, O_CLOEXEC) != 0) {
         const int reason = errno;
         for (int fd : {control[0], control[1], status[0], status[1]}) ::close(fd);
-        throw StartError(spec.program, std::strerror(reason));
+        throw StartError(spec.program, std::error_code(reason, std::generic_category()));
     }
 
     const GuardianPlan plan{argvStrings[0].c_str(), argv.data(), envp.data(),
@@ -328,7 +262,7 @@ GuardedProcess::GuardedProcess(const ProcessSpec& spec) {
         closeFd(control_);
         closeFd(status_);
         finished_ = true;
-        throw StartError(spec.program, std::strerror(forkError));
+        throw StartError(spec.program, std::error_code(forkError, std::generic_category()));
     }
     guardian_ = guardian;
 
@@ -338,13 +272,13 @@ GuardedProcess::GuardedProcess(const ProcessSpec& spec) {
     StatusMessage message{};
     if (readFull(status_, &message, sizeof message) == sizeof message && message.tag == kTagPid) {
         pid_ = message.value;
-        liveGroups[static_cast<std::size_t>(slot_)].store(pid_);
+        setGroup(slot_, pid_);
     } else if (message.tag == kTagForkFailed) {
         execError = message.value;
     }
     if (got == sizeof execError || pid_ < 0) {
         finish();
-        throw StartError(spec.program, std::strerror(execError ? execError : ECHILD));
+        throw StartError(spec.program, std::error_code(execError ? execError : ECHILD, std::generic_category()));
     }
     claim.kept = true;
 }
@@ -389,7 +323,7 @@ void GuardedProcess::kill() {
 void GuardedProcess::finish() {
     if (finished_) return;
     finished_ = true;
-    releaseGroupSlot(slot_);
+    releaseGroupPlace(slot_);
     closeFd(control_);
     // The guardian closes its end of the status pipe when it exits, after the
     // scratch folder is gone.

@@ -5,18 +5,23 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include "office/InterruptCleanup.h"
 
 namespace vetrano::office {
 
 // The program could not be started at all (missing, not executable).
 class StartError : public std::runtime_error {
 public:
-    StartError(std::string program, const std::string& reason);
+    StartError(std::string program, std::error_code code);
     const std::string& program() const { return program_; }
+    const std::error_code& code() const { return code_; }
 
 private:
     std::string program_;
+    std::error_code code_;
 };
 
 struct ProcessSpec {
@@ -33,11 +38,11 @@ struct ProcessSpec {
 // process starts it in a process group of its own, reaps everything it leaves,
 // kills the group and removes its scratch folder as soon as this object
 // finishes it or the converter ends in any way, a crash or SIGKILL included.
-// On SIGINT, SIGTERM and SIGHUP the group is killed at once as well.
+// On an interrupt the group is killed at once as well (InterruptCleanup).
 class GuardedProcess {
 public:
     // How many may run at once; one more is refused.
-    static constexpr std::size_t kMaxLive = 32;
+    static constexpr std::size_t kMaxLive = kMaxGroups;
 
     // Throws StartError when the program cannot be executed, or when
     // kMaxLive processes run already.

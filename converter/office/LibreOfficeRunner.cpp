@@ -21,8 +21,15 @@ namespace vetrano::office {
 
 std::string defaultLibreOfficeProgram() { return VETRANO_SOFFICE_EXE; }
 
-StartError::StartError(std::string program, const std::string& reason)
-    : std::runtime_error(program + ": " + reason), program_(std::move(program)) {}
+StartError::StartError(std::string program, std::error_code code)
+    : std::runtime_error(program + ": " + code.message()), program_(std::move(program)), code_(code) {}
+
+NoAnswerError::NoAnswerError(std::string input, std::chrono::milliseconds waited, bool earlier)
+    : std::runtime_error(std::string(earlier ? "not started, an earlier conversion hung: " : "no answer, killed: ") +
+                         input),
+      input_(std::move(input)),
+      waited_(waited),
+      earlier_(earlier) {}
 
 CommandLineLibreOffice::CommandLineLibreOffice(CommandLineOptions options)
     : options_(std::move(options)), version_(libreOfficeVersion(options_.program)) {}
@@ -50,11 +57,12 @@ std::wstring quoted(const std::wstring& argument) {
     return result + L"\"";
 }
 
-std::string lastError() { return std::system_category().message(static_cast<int>(GetLastError())); }
+std::error_code lastError() { return std::error_code(static_cast<int>(GetLastError()), std::system_category()); }
 
 // The run lives in a job that is killed with everything in it when the job
-// handle closes, also when the converter itself dies.
-void runToEnd(const ProcessSpec& spec, std::chrono::milliseconds timeout) {
+// handle closes, also when the converter itself dies. False when it had to be
+// killed.
+bool runToEnd(const ProcessSpec& spec, std::chrono::milliseconds timeout) {
     std::wstring commandLine = quoted(wide(spec.program));
     for (const auto& argument : spec.args) commandLine += L" " + quoted(wide(argument));
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
@@ -67,27 +75,31 @@ void runToEnd(const ProcessSpec& spec, std::chrono::milliseconds timeout) {
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(wide(spec.program).c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                         CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
-        const std::string reason = lastError();
+        const std::error_code reason = lastError();
         CloseHandle(job);
         throw StartError(spec.program, reason);
     }
     AssignProcessToJobObject(job, process.hProcess);
     ResumeThread(process.hThread);
-    if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeout.count())) == WAIT_TIMEOUT)
-        TerminateJobObject(job, 1);
+    const bool ended = WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeout.count())) != WAIT_TIMEOUT;
+    if (!ended) TerminateJobObject(job, 1);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     CloseHandle(job);
+    return ended;
 }
 
 #else
 
-void runToEnd(const ProcessSpec& spec, std::chrono::milliseconds timeout) {
+bool runToEnd(const ProcessSpec& spec, std::chrono::milliseconds timeout) {
     // Checked first so that a missing program is told plainly.
-    if (::access(spec.program.c_str(), X_OK) != 0) throw StartError(spec.program, std::strerror(errno));
+    if (::access(spec.program.c_str(), X_OK) != 0)
+        throw StartError(spec.program, std::error_code(errno, std::generic_category()));
     GuardedProcess process(spec);
-    if (!process.waitForExit(timeout)) process.kill();
+    const bool ended = process.waitForExit(timeout).has_value();
+    if (!ended) process.kill();
     process.finish();
+    return ended;
 }
 
 #endif
@@ -96,6 +108,7 @@ void runToEnd(const ProcessSpec& spec, std::chrono::milliseconds timeout) {
 
 void CommandLineLibreOffice::convert(const std::string& input, FileFormat to,
                                      const std::optional<std::string>& outputFolder) {
+    if (hung_) throw NoAnswerError(input, options_.timeout, true);
     std::vector<std::string> options;
     // Pinned, a file that is no Excel workbook yields nothing instead of a
     // workbook made of its text.
@@ -108,13 +121,18 @@ void CommandLineLibreOffice::convert(const std::string& input, FileFormat to,
         options.push_back(*outputFolder);
     }
     const ProcessSpec spec = headlessLibreOffice(options_.program, version_, options);
+    bool ended = false;
     try {
-        runToEnd(spec, options_.timeout);
+        ended = runToEnd(spec, options_.timeout);
     } catch (...) {
         discardProfile(spec);
         throw;
     }
     discardProfile(spec);
+    if (!ended) {
+        hung_ = true;
+        throw NoAnswerError(input, options_.timeout, false);
+    }
 }
 
 }  // namespace vetrano::office

@@ -24,10 +24,11 @@ std::string describe(Operation operation, const std::string& path, const std::st
 }
 }  // namespace
 
-OfficeError::OfficeError(Operation operation, std::string path, const std::string& reason)
+OfficeError::OfficeError(Operation operation, std::string path, const std::string& reason, OfficeProblem problem)
     : std::runtime_error(describe(operation, path, reason)),
       operation_(operation),
       path_(std::move(path)),
-      reason_(reason) {}
+      reason_(reason),
+      problem_(problem) {}
 
 }  // namespace vetrano::office

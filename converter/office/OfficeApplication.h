@@ -15,20 +15,30 @@ enum class Operation { Obtain, DisplayAlerts, Open, SaveAs, PrintArea, Close, Qu
 
 const char* operationName(Operation operation);
 
-// A failed office call. what() is the failure description the converter prints:
-// the call, the document it concerned and the application's own reason.
+// What became of a failed call, as far as the converter can tell.
+enum class OfficeProblem {
+    Failed,      // the application refused or failed
+    NoSuchFile,  // the document to open is not there
+    NoAnswer,    // the application hung (now or earlier in the run) and was stopped
+};
+
+// A failed office call. what() is the technical description: the call, the
+// document it concerned and the application's own reason.
 class OfficeError : public std::runtime_error {
 public:
-    OfficeError(Operation operation, std::string path, const std::string& reason);
+    OfficeError(Operation operation, std::string path, const std::string& reason,
+                OfficeProblem problem = OfficeProblem::Failed);
 
     Operation operation() const { return operation_; }
     const std::string& path() const { return path_; }
     const std::string& reason() const { return reason_; }
+    OfficeProblem problem() const { return problem_; }
 
 private:
     Operation operation_;
     std::string path_;
     std::string reason_;
+    OfficeProblem problem_;
 };
 
 // One open workbook. Paths are absolute; the caller makes them so.

@@ -36,6 +36,7 @@
 #include <rtl/ustring.hxx>
 
 #include "office/GuardedProcess.h"
+#include "office/InterruptCleanup.h"
 #include "office/LibreOfficeLaunch.h"
 #include "office/LibreOfficeProfile.h"
 
@@ -124,6 +125,7 @@ struct UnoOffice::State {
     UnoOfficeOptions options;
     std::mutex mutex;
     Phase phase = Phase::NotStarted;
+    bool hung = false;  // it stopped answering once; it is not waited on again
     std::string failure;
     std::unique_ptr<GuardedProcess> process;
     std::string profile;
@@ -146,10 +148,14 @@ struct UnoOffice::State {
             }
         });
         auto result = task->get_future();
-        std::thread worker([task] { (*task)(); });
+        std::thread worker = [&] {
+            const InterruptsBlocked onlyTheCallerIsInterrupted;
+            return std::thread([task] { (*task)(); });
+        }();
         if (result.wait_for(timeout) != std::future_status::ready) {
             if (process) process->kill();
             phase = Phase::Failed;
+            hung = true;
             failure = "LibreOffice did not answer within " + std::to_string(timeout.count() / 1000.0).substr(0, 4) +
                       " s and was stopped";
             if (result.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
@@ -157,7 +163,7 @@ struct UnoOffice::State {
             else
                 worker.detach();
             endProcess();
-            throw OfficeError(operation, path, failure);
+            throw OfficeError(operation, path, failure, OfficeProblem::NoAnswer);
         }
         worker.join();
         return result.get();
@@ -165,7 +171,8 @@ struct UnoOffice::State {
 
     void requireRunning(Operation operation, const std::string& path) {
         if (phase != Phase::Running)
-            throw OfficeError(operation, path, failure.empty() ? "LibreOffice is not running" : failure);
+            throw OfficeError(operation, path, failure.empty() ? "LibreOffice is not running" : failure,
+                              hung ? OfficeProblem::NoAnswer : OfficeProblem::Failed);
     }
 
     void start() {
@@ -187,6 +194,8 @@ struct UnoOffice::State {
 
         Reference<css::uno::XComponentContext> local;
         try {
+            // UNO starts threads of its own here.
+            const InterruptsBlocked onlyTheCallerIsInterrupted;
             local = localContext();
         } catch (const css::uno::Exception& e) {
             throw OfficeError(Operation::Obtain, {}, "UNO cannot start: " + fromUno(e.Message));
@@ -198,7 +207,7 @@ struct UnoOffice::State {
         while (!remote.is()) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) throw OfficeError(Operation::Obtain, {}, "LibreOffice did not become ready");
+            if (left.count() <= 0) throw OfficeError(Operation::Obtain, {}, "LibreOffice did not become ready", OfficeProblem::NoAnswer);
             remote = bounded(Operation::Obtain, {}, left, [local, url]() -> Reference<css::uno::XComponentContext> {
                 try {
                     return Reference<css::uno::XComponentContext>(
@@ -341,7 +350,8 @@ public:
         std::lock_guard lock(state_->mutex);
         state_->requireRunning(Operation::Open, absolutePath);
         std::error_code ec;
-        if (!fs::is_regular_file(absolutePath, ec)) throw OfficeError(Operation::Open, absolutePath, "no such file");
+        if (!fs::is_regular_file(absolutePath, ec))
+            throw OfficeError(Operation::Open, absolutePath, "no such file", OfficeProblem::NoSuchFile);
         const auto desktop = state_->desktop;
         const OUString url = OUString::createFromAscii(fileUrl(absolutePath).c_str());
         const auto format = formatOf(absolutePath);
@@ -393,6 +403,7 @@ std::unique_ptr<OfficeAutomation> UnoOffice::obtain() {
         } catch (const OfficeError& e) {
             state_->failure = e.reason();
             state_->phase = State::Phase::Failed;
+            state_->hung = state_->hung || e.problem() == OfficeProblem::NoAnswer;
             state_->endProcess();
         } catch (const std::exception& e) {
             state_->failure = e.what();

@@ -14,7 +14,7 @@ struct UnoOfficeOptions {
     // Start and connect; a LibreOffice not ready by then is killed.
     std::chrono::milliseconds startTimeout{std::chrono::seconds(60)};
     // Any single call; a LibreOffice that does not answer by then is killed.
-    std::chrono::milliseconds callTimeout{std::chrono::minutes(2)};
+    std::chrono::milliseconds callTimeout{std::chrono::seconds(60)};
 };
 
 // Plays Excel's role where there is no Excel: one private, headless

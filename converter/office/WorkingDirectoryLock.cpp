@@ -1,50 +1,148 @@
 #include "office/WorkingDirectoryLock.h"
 
+#include <cctype>
 #include <cerrno>
-#include <cstring>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "office/FileSystem.h"
+#include "office/UserMessage.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+namespace fs = std::filesystem;
+
 namespace vetrano::office {
 
-WorkingDirectoryError::WorkingDirectoryError(std::string directory, const std::string& reason)
-    : std::runtime_error("Radna mapa " + directory + " nije dostupna za pisanje: " + reason),
+WorkingDirectoryError::WorkingDirectoryError(std::string directory, std::error_code code)
+    : std::runtime_error("Radna mapa " + directory + " nije dostupna za pisanje: " + causeForUser(code)),
       directory_(std::move(directory)) {}
 
 namespace {
-std::string lockPath(const std::string& directory) {
-    return fromPath(toPath(directory) / WorkingDirectoryLock::kFileName);
-}
+
 std::string shownDirectory(const std::string& directory) {
     std::error_code ec;
-    const auto absolute = std::filesystem::absolute(toPath(directory), ec);
+    const auto absolute = fs::absolute(toPath(directory), ec);
     return ec ? directory : fromPath(absolute.lexically_normal());
+}
+
+// One name per directory, however it is written: its real path where it has
+// one.
+std::string keyOf(const std::string& directory) {
+    std::error_code ec;
+    fs::path path = fs::canonical(toPath(directory), ec);
+    if (ec) path = fs::absolute(toPath(directory), ec).lexically_normal();
+    std::string text = fromPath(path);
+#ifdef _WIN32
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+#endif
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ULL;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return hex;
+}
+
+// The per-user folder for the locks of runs: the runtime folder of the
+// session, or a private folder of the user's in the temporary folder.
+fs::path runtimeFolder() {
+    std::error_code ec;
+#ifdef _WIN32
+    fs::path folder = fs::temp_directory_path(ec) / "vetrano";
+    fs::create_directories(folder, ec);
+    return folder;
+#else
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime == '/' && fs::is_directory(runtime, ec)) return fs::path(runtime) / "vetrano";
+    return fs::temp_directory_path(ec) / ("vetrano-" + std::to_string(::getuid()));
+#endif
+}
+
+// The folder of the locks, made private to the user; a folder of that name
+// that belongs to someone else is not used.
+std::string lockFolder() {
+    const fs::path folder = runtimeFolder();
+#ifndef _WIN32
+    ::mkdir(folder.c_str(), 0700);
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) throw std::system_error(errno, std::generic_category());
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        throw std::system_error(std::make_error_code(std::errc::permission_denied));
+#endif
+    return fromPath(folder);
+}
+
+// The working files are written there, so a directory that cannot take a file
+// fails the run before anything starts.
+void probeWritable(const std::string& directory) {
+#ifdef _WIN32
+    const fs::path probe = toPath(directory) / (".vetrano_convert." + std::to_string(GetCurrentProcessId()) + ".probe");
+    HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw WorkingDirectoryError(shownDirectory(directory),
+                                    std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+    CloseHandle(file);
+#else
+    const std::string probe = fromPath(toPath(directory) / (".vetrano_convert." + std::to_string(::getpid()) + ".probe"));
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw WorkingDirectoryError(shownDirectory(directory), std::error_code(errno, std::generic_category()));
+    ::close(fd);
+    ::unlink(probe.c_str());
+#endif
+}
+
+}  // namespace
+
+std::string WorkingDirectoryLock::lockFileFor(const std::string& directory) {
+    return fromPath(toPath(lockFolder()) / ("vetrano_convert-" + keyOf(directory) + ".lock"));
+}
+
+namespace {
+std::string lockFileOrError(const std::string& directory) {
+    try {
+        return WorkingDirectoryLock::lockFileFor(directory);
+    } catch (const std::system_error& e) {
+        throw WorkingDirectoryError(shownDirectory(directory), e.code());
+    }
 }
 }  // namespace
 
 #ifdef _WIN32
 
-WorkingDirectoryLock::WorkingDirectoryLock(const std::string& directory) {
-    const std::filesystem::path path = toPath(lockPath(directory));
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+namespace {
+HANDLE openLockFile(const std::string& directory) {
+    const std::string path = lockFileOrError(directory);
+    HANDLE file = CreateFileW(toPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throw WorkingDirectoryError(shownDirectory(directory),
-                                    std::system_category().message(static_cast<int>(GetLastError())));
+                                    std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+    return file;
+}
+}  // namespace
+
+WorkingDirectoryLock::WorkingDirectoryLock(const std::string& directory) {
+    probeWritable(directory);
+    HANDLE file = openLockFile(directory);
     OVERLAPPED whole{};
     if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
         const DWORD reason = GetLastError();
         CloseHandle(file);
-        throw WorkingDirectoryError(shownDirectory(directory), std::system_category().message(static_cast<int>(reason)));
+        throw WorkingDirectoryError(shownDirectory(directory),
+                                    std::error_code(static_cast<int>(reason), std::system_category()));
     }
     handle_ = file;
 }
@@ -54,10 +152,12 @@ WorkingDirectoryLock::~WorkingDirectoryLock() {
 }
 
 bool WorkingDirectoryLock::isFree(const std::string& directory) {
-    const std::filesystem::path path = toPath(lockPath(directory));
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    try {
+        file = openLockFile(directory);
+    } catch (const WorkingDirectoryError&) {
+        return false;
+    }
     OVERLAPPED whole{};
     const bool free = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole);
     CloseHandle(file);
@@ -66,17 +166,26 @@ bool WorkingDirectoryLock::isFree(const std::string& directory) {
 
 #else
 
-WorkingDirectoryLock::WorkingDirectoryLock(const std::string& directory) {
+namespace {
+int openLockFile(const std::string& directory) {
+    const std::string path = lockFileOrError(directory);
     // Close-on-exec: a LibreOffice started by this run must not keep the
     // directory locked after the run.
-    fd_ = ::open(lockPath(directory).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw WorkingDirectoryError(shownDirectory(directory), std::strerror(errno));
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) throw WorkingDirectoryError(shownDirectory(directory), std::error_code(errno, std::generic_category()));
+    return fd;
+}
+}  // namespace
+
+WorkingDirectoryLock::WorkingDirectoryLock(const std::string& directory) {
+    probeWritable(directory);
+    fd_ = openLockFile(directory);
     while (::flock(fd_, LOCK_EX) != 0) {
         if (errno == EINTR) continue;
         const int reason = errno;
         ::close(fd_);
         fd_ = -1;
-        throw WorkingDirectoryError(shownDirectory(directory), std::strerror(reason));
+        throw WorkingDirectoryError(shownDirectory(directory), std::error_code(reason, std::generic_category()));
     }
 }
 
@@ -85,8 +194,12 @@ WorkingDirectoryLock::~WorkingDirectoryLock() {
 }
 
 bool WorkingDirectoryLock::isFree(const std::string& directory) {
-    const int fd = ::open(lockPath(directory).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    int fd = -1;
+    try {
+        fd = openLockFile(directory);
+    } catch (const WorkingDirectoryError&) {
+        return false;
+    }
     const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     ::close(fd);
     return free;

@@ -2,14 +2,15 @@
 
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace vetrano::office {
 
-// The lock file could not be made or locked: the working directory cannot be
-// written. what() is a whole error message, ready for an error line.
+// The working directory cannot be written, or its lock cannot be taken.
+// what() is a whole error message in Croatian, ready for an error line.
 class WorkingDirectoryError : public std::runtime_error {
 public:
-    WorkingDirectoryError(std::string directory, const std::string& reason);
+    WorkingDirectoryError(std::string directory, std::error_code code);
     const std::string& directory() const { return directory_; }
 
 private:
@@ -19,19 +20,23 @@ private:
 // Holds the working directory for one converter run. The working files have
 // fixed names there, so a second converter in the same directory waits until
 // the first has ended instead of mixing one client's form with another's.
-// The lock goes with the process, however it ends.
+// The lock file lives in the user's runtime folder, named after the
+// directory, never in the directory itself; the lock goes with the process,
+// however it ends.
 class WorkingDirectoryLock {
 public:
-    static constexpr const char* kFileName = ".vetrano_convert.lock";
-
-    // Blocks while another run holds the directory. Throws WorkingDirectoryError.
-    explicit WorkingDirectoryLock(const std::string& directory = ".");
+    // Blocks while another run holds the directory. Throws
+    // WorkingDirectoryError, also when the directory cannot be written.
+    explicit WorkingDirectoryLock(const std::string& directory);
     WorkingDirectoryLock(const WorkingDirectoryLock&) = delete;
     WorkingDirectoryLock& operator=(const WorkingDirectoryLock&) = delete;
     ~WorkingDirectoryLock();
 
     // Does not wait: false when another run holds the directory.
-    static bool isFree(const std::string& directory = ".");
+    static bool isFree(const std::string& directory);
+
+    // Where the lock of a directory lives.
+    static std::string lockFileFor(const std::string& directory);
 
 private:
 #ifdef _WIN32

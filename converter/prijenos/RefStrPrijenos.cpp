@@ -21,7 +21,7 @@ const char* const kNpKopiraneCelije[] = {"C7",  "C9",  "E9",  "J9",  "C11", "J11
 xlsx::DateTime datumIz(const xlsx::Worksheet& sheet, const char* cell) {
     const CellValue value = sheet.cell(cell).result();
     if (value.kind() != CellValue::Kind::Date) {
-        throw PrijenosNemoguc(std::string("RefStr ") + cell + " holds no date but " + xlsx::kindName(value.kind()));
+        throw PrijenosNemoguc(std::string("ćelija RefStr!") + cell + " ne sadrži datum");
     }
     return value.asDate();
 }
@@ -44,7 +44,7 @@ std::optional<std::int64_t> cijeliBroj(const CellValue& value) {
 
 std::int64_t godinaIz(const xlsx::Worksheet& sheet, const char* cell) {
     if (const auto godina = cijeliBroj(sheet.cell(cell).result())) return *godina;
-    throw PrijenosNemoguc(std::string("RefStr ") + cell + " holds no year");
+    throw PrijenosNemoguc(std::string("ćelija RefStr!") + cell + " ne sadrži godinu");
 }
 
 std::optional<std::int64_t> godinaDatuma(const xlsx::Worksheet& sheet, const char* cell) {
@@ -89,7 +89,7 @@ xlsx::DateTime godinuKasnije(const xlsx::DateTime& date) {
     if (!next.isValid()) {
         char text[32];
         std::snprintf(text, sizeof text, "%02d.%02d.%04d", date.day, date.month, date.year);
-        throw PrijenosNemoguc(std::string("the date ") + text + " has no day one year later");
+        throw PrijenosNemoguc(std::string("datum ") + text + " ne postoji godinu kasnije");
     }
     return next;
 }

@@ -466,7 +466,8 @@ TEST(PopuniCijeliGFI, FailuresOfTheSaveStepAreReported) {
     struct HeldWorkingCopy : vetrano::office::RealFileSystem {
         void remove(const std::string& path) override {
             if (fs::path(path).filename() == "popuniGFIinputxlsx.xlsx") {
-                throw vetrano::office::FileSystemError("remove", path, "Device or resource busy");
+                throw vetrano::office::FileSystemError(vetrano::office::FileOperation::Remove, path,
+                                                       std::make_error_code(std::errc::device_or_resource_busy));
             }
             RealFileSystem::remove(path);
         }
@@ -475,7 +476,8 @@ TEST(PopuniCijeliGFI, FailuresOfTheSaveStepAreReported) {
     env.files = &held;
     const std::string result = s.dir.file("GFI-2023.xls");
     const ModeRun run = modetest::runMode(s.dir.path(), withMode("popuni", {"-default", s.blank, "-o", result}), env);
-    const std::string busy = "remove popuniGFIinputxlsx.xlsx: Device or resource busy";
+    const std::string busy =
+        "GREŠKA Datoteka popuniGFIinputxlsx.xlsx se ne može ukloniti: drugi program je drži otvorenom";
     const Lines tail(run.lines.end() - std::min<std::size_t>(run.lines.size(), 5), run.lines.end());
     EXPECT_EQ(tail, (Lines{"SUCCESS", "GREŠKA Nije moguce citanje i zapisivanje datoteke ", busy,
                            "GREŠKA Drugi procesi koriste potrebne datoteke", busy}));
@@ -502,7 +504,8 @@ TEST(PopuniCijeliGFI, TheInputStepAloneEndsTheRun) {
         {"popuni",
          {"-default", blank, "-o", dir.file("a.xls")},
          nothing,
-         {"GREŠKA Nema Excel aplikacije", dir.path().string(), "/nowhere/soffice: No such file or directory",
+         {"GREŠKA Nema Excel aplikacije", dir.path().string(),
+          "GREŠKA LibreOffice (/nowhere/soffice) se ne može pokrenuti: datoteka ili mapa ne postoji",
           "GREŠKA Nema Libre Calc aplikacije"}},
     };
     for (const auto& c : cases) {

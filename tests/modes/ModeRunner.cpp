@@ -104,13 +104,11 @@ ModeRun runModeObject(const fs::path& workdir, vetrano::Mode& mode, const std::v
     return runInside(workdir, args, env, [&mode](vetrano::ModeContext& context) { mode.start(context); });
 }
 
-ModeRun runProgram(const fs::path& workdir, const std::vector<std::string>& args) {
-    testsupport::TempDir scratch;
-    const std::string outFile = scratch.file("out.txt");
+int startProgram(const fs::path& workdir, const std::vector<std::string>& args, const std::string& output) {
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
-        if (chdir(workdir.c_str()) != 0 || !std::freopen(outFile.c_str(), "w", stdout)) _exit(126);
+        if (chdir(workdir.c_str()) != 0 || !std::freopen(output.c_str(), "w", stdout)) _exit(126);
         std::vector<std::string> tokens = {VETRANO_CONVERT};
         tokens.insert(tokens.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -119,6 +117,13 @@ ModeRun runProgram(const fs::path& workdir, const std::vector<std::string>& args
         execv(argv[0], argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+ModeRun runProgram(const fs::path& workdir, const std::vector<std::string>& args) {
+    testsupport::TempDir scratch;
+    const std::string outFile = scratch.file("out.txt");
+    const pid_t pid = startProgram(workdir, args, outFile);
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the converter did not end with status 0");

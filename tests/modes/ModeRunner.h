@@ -48,6 +48,10 @@ ModeRun runModeObject(const std::filesystem::path& workdir, vetrano::Mode& mode,
 // Runs the built program itself in `workdir`, as the front end starts it.
 ModeRun runProgram(const std::filesystem::path& workdir, const std::vector<std::string>& args);
 
+// Starts the built program in `workdir` with its output going to `output`;
+// the caller waits for it.
+int startProgram(const std::filesystem::path& workdir, const std::vector<std::string>& args, const std::string& output);
+
 // A LibreOffice stand-in that never starts: the office application is absent.
 vetrano::office::OfficeApplication& absentOffice();
 

@@ -206,6 +206,8 @@ const std::string& leapDayForm() {
 }
 // Its report year ends in 2024, so its amounts are taken to be in euro.
 const std::string kLeapFormInEuro = "Obrazac za 2024. godinu je u eurima: iznosi se prenose bez preračuna";
+const std::string kLeapDay =
+    "GREŠKA Zaglavlje obrasca se ne može prenijeti u novu godinu: datum 29.02.2024 ne postoji godinu kasnije";
 
 // The real file system, except that the named files cannot be removed, as on
 // Windows while another program holds them open.
@@ -214,7 +216,8 @@ public:
     explicit HeldFiles(std::set<std::string> names) : names_(std::move(names)) {}
     void remove(const std::string& path) override {
         if (names_.count(fs::path(path).filename().string()))
-            throw FileSystemError("remove", path, "Device or resource busy");
+            throw FileSystemError(vetrano::office::FileOperation::Remove, path,
+                                  std::make_error_code(std::errc::device_or_resource_busy));
         RealFileSystem::remove(path);
     }
 
@@ -353,8 +356,7 @@ TEST(PretvorbaNP, ALeapDayPeriodFailsAndWritesNothing) {
     const ModeRun run = modetest::runMode(
         f.dir.path(), {"-mode", "pretvoriNP", "-in", input, "-default", f.blank, "-razdoblje", "2024-12"});
 
-    EXPECT_EQ(run.lines, (Lines{kLeapFormInEuro, "GREŠKA Nije moguce citanje i zapisivanje datoteke",
-                                "the date 29.02.2024 has no day one year later"}));
+    EXPECT_EQ(run.lines, (Lines{kLeapFormInEuro, "GREŠKA Nije moguce citanje i zapisivanje datoteke", kLeapDay}));
     EXPECT_EQ(testsupport::readFile(input), before);
     EXPECT_EQ(filesIn(f.dir.path()), (Lines{"NP-2022-prethodna.xls", "NP-2022.xls", "NP-2023-prazan.xls"}));
 }
@@ -389,9 +391,15 @@ TEST(PretvorbaNP, AnInputThatCannotBeReplacedKeepsItsContent) {
             expectConverted(converted, false);
             fs::remove(converted);
         } else {
-            EXPECT_EQ(run.lines,
-                      (Lines{"GREŠKA Nije moguce citanje i zapisivanje datoteke", "replacing " + input + " refused"}));
+            // The finished result is not thrown away: it waits in the working
+            // folder, and a line says where.
+            const std::string kept = f.dir.file("NP.2022_rezultat.xls");
+            EXPECT_EQ(run.lines, (Lines{"GREŠKA Rezultat za " + input +
+                                            " nije spremljen na odredište; gotov obrazac nalazi se u " + kept,
+                                        "GREŠKA Nije moguce citanje i zapisivanje datoteke",
+                                        "GREŠKA Neočekivana greška: replacing " + input + " refused"}));
             EXPECT_EQ(filesIn(folder), Lines{"NP.2022.xls"});
+            expectConverted(kept, false);
         }
     }
 }
@@ -400,7 +408,7 @@ TEST(PretvorbaNP, AWorkingFileThatCannotBeRemovedFailsItsFormAndTheOthersStillGo
     Forms f;
     fs::create_directories(f.dir.path() / "novi");
     const std::string failed = "GREŠKA Nije moguce citanje i zapisivanje datoteke";
-    const std::string held = "remove transferNPoutputxlsx.xlsx: Device or resource busy";
+    const std::string held = "GREŠKA Datoteka transferNPoutputxlsx.xlsx se ne može ukloniti: drugi program je drži otvorenom";
     const struct {
         Lines args;
         std::string result;
@@ -440,8 +448,8 @@ TEST(PretvorbaNP, WithoutTheOfficeApplicationLibreOfficesCommandLineDoesTheWork)
         f.dir.path(), {"-mode", "pretvoriNP", "-in", f.old, "-default", f.blank, "-razdoblje", "2023-12", "-o", result},
         env);
 
-    EXPECT_EQ(run.lines, (Lines{"GREŠKA Nema Excel aplikacije: start: no office application here",
-                                "GREŠKA Nema Excel aplikacije start: no office application here", "SUCCESS"}));
+    EXPECT_EQ(run.lines, (Lines{"GREŠKA Nema Excel aplikacije: Uredska aplikacija se ne može pokrenuti",
+                                "GREŠKA Nema Excel aplikacije Uredska aplikacija se ne može pokrenuti", "SUCCESS"}));
     expectConverted(result, false);
     f.expectInputsUnchanged();
     EXPECT_EQ(filesIn(f.dir.path()), (Lines{"NP-2022-prethodna.xls", "NP-2023-prazan.xls", "NP-2023.xls"}))
@@ -450,10 +458,11 @@ TEST(PretvorbaNP, WithoutTheOfficeApplicationLibreOfficesCommandLineDoesTheWork)
 
 TEST(PretvorbaNP, NoResultFailsTheRunAndKeepsTheInput) {
     Forms f;
-    const std::string start = "GREŠKA Nema Excel aplikacije: start: no office application here";
-    const std::string startToXls = "GREŠKA Nema Excel aplikacije start: no office application here";
+    const std::string start = "GREŠKA Nema Excel aplikacije: Uredska aplikacija se ne može pokrenuti";
+    const std::string startToXls = "GREŠKA Nema Excel aplikacije Uredska aplikacija se ne može pokrenuti";
     const std::string failed = "GREŠKA Nije moguce citanje i zapisivanje datoteke";
-    const std::string noLibre = "GREŠKA Nema Libre Calc aplikacije: /nowhere/soffice: No such file or directory";
+    const std::string noLibre =
+        "GREŠKA Nema Libre Calc aplikacije: LibreOffice (/nowhere/soffice) se ne može pokrenuti: datoteka ili mapa ne postoji";
 
     NoXlsLibreOffice noXls;
     vetrano::office::FakeLibreOffice missing;
@@ -465,10 +474,11 @@ TEST(PretvorbaNP, NoResultFailsTheRunAndKeepsTheInput) {
     } cases[] = {
         {"LibreOffice writes no .xls",
          &noXls,
-         {start, startToXls, failed, "no converted workbook at transferNPoutputxlsx.xls"}},
+         {start, startToXls, failed,
+          "GREŠKA Rezultat transferNPoutputxlsx.xls nije nastao: ni uredska aplikacija ni LibreOffice ga nisu zapisali"}},
         {"no LibreOffice either",
          &missing,
-         {start, noLibre, noLibre, failed, "NP-2023-prazan.xlsx: file does not exist"}},
+         {start, noLibre, noLibre, failed, "GREŠKA Datoteka NP-2023-prazan.xlsx se ne može pročitati ni zapisati"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -487,8 +497,8 @@ TEST(PretvorbaNP, AResultTheFallbackWroteWhenTheInstanceFailedOnTheOutputIsDeliv
     Forms f;
     fs::create_directories(f.dir.path() / "novi");
     FailsOnTheOutput office;
-    const std::string excelLine =
-        "GREŠKA Nema Excel aplikacije SaveAs " + f.dir.file("transferNPoutputxlsx.xls") + ": simulated failure";
+    const std::string excelLine = "GREŠKA Nema Excel aplikacije Datoteka " + f.dir.file("transferNPoutputxlsx.xls") +
+                                  " se ne može spremiti iz uredske aplikacije";
     const struct {
         Lines args;
         std::string result;
@@ -575,9 +585,10 @@ TEST(PretvorbaNPMultiple, ConvertsAListOfThreeIntoTheFolderPastTheMissingMiddleO
                                           env);
 
     EXPECT_EQ(run.lines,
-              (Lines{"GREŠKA Nema Excel aplikacije open " + missing + ": no such file",
-                     "GREŠKA Nije moguce citanje i zapisivanje datoteke", "b.xlsx: file does not exist",
-                     "Konvertirano 2 od 3 obrazaca", "GREŠKA Nisu konvertirani: " + missing}))
+              (Lines{"GREŠKA Nema Excel aplikacije Datoteka " + missing + " ne postoji",
+                     "GREŠKA Nije moguce citanje i zapisivanje datoteke",
+                     "GREŠKA Datoteka b.xlsx se ne može pročitati ni zapisati", "Konvertirano 2 od 3 obrazaca",
+                     "GREŠKA Nisu konvertirani: " + missing}))
         << "no SUCCESS while a listed form is missing";
     EXPECT_EQ(filesIn(f.dir.path() / "novi"), (Lines{"a.xls", "c.xls"}));
     for (const std::string& result : {f.dir.file("novi/a.xls"), f.dir.file("novi/c.xls")}) {
@@ -604,8 +615,7 @@ TEST(PretvorbaNPMultiple, WithoutFolderOrPeriodEachInputIsReplacedWithJ15EmptyAn
 
     const std::string noPeriod = "GREŠKA Nije odabrano razdoblje";
     EXPECT_EQ(run.lines, (Lines{noPeriod, kLeapFormInEuro, "GREŠKA Nije moguce citanje i zapisivanje datoteke",
-                                "the date 29.02.2024 has no day one year later", noPeriod,
-                                "Konvertirano 2 od 3 obrazaca", "GREŠKA Nisu konvertirani: " + leap}));
+                                kLeapDay, noPeriod, "Konvertirano 2 od 3 obrazaca", "GREŠKA Nisu konvertirani: " + leap}));
     for (const std::string& result : {f.old, other}) {
         SCOPED_TRACE(result);
         expectConverted(result, true);
@@ -641,13 +651,13 @@ TEST(PretvorbaNPMultiple, ABadStartEndsTheRunWithoutSuccessAfterTheStaleWorkingF
          {"-in", f.old, "-default", f.blank, "-o", novi},
          true,
          {},
-         {"GREŠKA Ne mogu pokrenuti Excel: start: no office application here"}},
+         {"GREŠKA Ne mogu pokrenuti Excel: Uredska aplikacija se ne može pokrenuti"}},
         {"a stale working file held by another process",
          {"-in", f.old, "-default", f.blank, "-o", novi},
          false,
          {"transferNPoutputxlsx.xlsx"},
          {"GREŠKA Drugi procesi koriste datoteke, pokušajte ugasiti Excel u Task Manager-u",
-          "remove transferNPoutputxlsx.xlsx: Device or resource busy"}},
+          "GREŠKA Datoteka transferNPoutputxlsx.xlsx se ne može ukloniti: drugi program je drži otvorenom"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -700,7 +710,7 @@ TEST(PretvorbaNPMultiple, OneOfficeInstanceServesTheWholeListAndAFailedQuitIsThe
                   3);
         Lines end = {"Konvertirano 0 od 3 obrazaca",
                      "GREŠKA Nisu konvertirani: " + inputs[0] + ", " + inputs[1] + ", " + inputs[2]};
-        if (quitFails) end.push_back("GREŠKA Ne mogu pokrenuti Excel: quit: simulated failure");
+        if (quitFails) end.push_back("GREŠKA Ne mogu pokrenuti Excel: Uredska aplikacija ne odgovara kako treba");
         EXPECT_EQ(Lines(run.lines.end() - static_cast<long>(end.size()), run.lines.end()), end);
         EXPECT_FALSE(run.succeeded());
         EXPECT_TRUE(libreOffice.runs.empty());

@@ -7,6 +7,7 @@
 #include "cli/Output.h"
 #include "office/FakeOffice.h"
 #include "office/FormatBridge.h"
+#include "office/UserMessage.h"
 
 namespace vetrano::office {
 namespace {
@@ -67,12 +68,12 @@ std::string expand(std::string text, const std::string& folder, const std::strin
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
-const std::string kObtainFailure = "start: simulated failure";
+const std::string kObtainFailure = "Uredska aplikacija se ne može pokrenuti";
 
 const Row kRows[] = {
     {"popuni", &BridgeProfile::popuniCijeliGFI, {kExcelAbsent, "{F}"}, kExcelAbsent, false},
     {"popuniUzPrethodno", &BridgeProfile::popuniCijeliGFIUzPrethodno, {kExcelAbsent, "{F}"}, kExcelAbsent, false},
-    {"pretvoriGFI", &BridgeProfile::pretvorbaGFI, {"{D}", kExcelAbsent}, "{D}\n" + kExcelAbsent, false},
+    {"pretvoriGFI", &BridgeProfile::pretvorbaGFI, {"GREŠKA {D}", kExcelAbsent}, "GREŠKA {D}\n" + kExcelAbsent, false},
     {"pretvoriGFIMultiple", &BridgeProfile::pretvorbaGFIMultiple, {kExcelAbsent}, kExcelAbsent, false},
     {"pretvoriNP", &BridgeProfile::pretvorbaNP, {"GREŠKA Nema Excel aplikacije: {D}"},
      "GREŠKA Nema Excel aplikacije {D}", true},
@@ -115,6 +116,21 @@ std::unique_ptr<OfficeAutomation> shareIfListMode(Rig& rig) {
     }
 }
 
+// A rig whose inputs have their working copies and whose working result is
+// written, through the office application or, without it, LibreOffice.
+struct ResultPending {
+    ResultPending(BridgeProfile profile, bool excel) : rig(std::move(profile)) {
+        if (!excel) rig.office.failAt(Operation::Obtain);
+        inputs = inputsFor(rig);
+        shared = shareIfListMode(rig);
+        rig.bridge->xlsTOxlsx(inputs);
+        writeFile(rig.work(rig.profile.workingResult), "result");
+    }
+    Rig rig;
+    std::vector<std::string> inputs;
+    std::unique_ptr<OfficeAutomation> shared;
+};
+
 TEST_P(EveryMode, ExcelPresentMakesTheWorkingCopiesUnderTheirFixedNames) {
     Rig rig(GetParam().profile());
     const auto inputs = inputsFor(rig);
@@ -155,7 +171,7 @@ TEST_P(EveryMode, ExcelAbsentConvertsEveryInputThroughLibreOffice) {
     if (rig.profile.instance == ExcelInstance::SharedByMode) {
         // Nothing was handed over, so the description says so.
         ASSERT_FALSE(rig.out.lines.empty());
-        EXPECT_EQ(rig.out.lines[0], "GREŠKA Nema Excel aplikacije start: the list's application was not obtained");
+        EXPECT_EQ(rig.out.lines[0], "GREŠKA Nema Excel aplikacije Uredska aplikacija se ne može pokrenuti");
     } else {
         EXPECT_EQ(rig.out.lines, expected);
     }
@@ -170,13 +186,13 @@ TEST_P(EveryMode, NeitherExcelNorLibreOfficeLeavesNoCopyAndSaysSo) {
     auto shared = shareIfListMode(rig);
     const auto names = rig.bridge->xlsTOxlsx(inputs);
 
-    const std::string description = "/nowhere/soffice: No such file or directory";
+    const std::string description = "LibreOffice (/nowhere/soffice) se ne može pokrenuti: datoteka ili mapa ne postoji";
     int libreLines = 0;
     for (std::size_t i = 0; i + 1 < rig.out.lines.size(); ++i) {
         if (GetParam().libreSingleLineToXlsx) {
             libreLines += rig.out.lines[i + 1] == "GREŠKA Nema Libre Calc aplikacije: " + description;
         } else {
-            libreLines += rig.out.lines[i] == description && rig.out.lines[i + 1] == kLibreAbsent;
+            libreLines += rig.out.lines[i] == "GREŠKA " + description && rig.out.lines[i + 1] == kLibreAbsent;
         }
     }
     EXPECT_EQ(libreLines, static_cast<int>(inputs.size()));
@@ -250,7 +266,7 @@ TEST_P(EveryMode, ExcelFailingOnTheOutputStillDeliversLibreOfficesResult) {
     EXPECT_EQ(result.path, delivered);
     EXPECT_NE(readFile(delivered).find("libre xls from"), std::string::npos);
     EXPECT_EQ(readFile(inputs[0]), "form 0");
-    const std::string description = "SaveAs " + rig.work(finalXls) + ": simulated failure";
+    const std::string description = "Datoteka " + rig.work(finalXls) + " se ne može spremiti iz uredske aplikacije";
     const auto expected = splitLines(expand(GetParam().excelAbsentToXls, "", description));
     EXPECT_EQ(rig.out.lines, expected);
     EXPECT_EQ(std::count(rig.office.calls.begin(), rig.office.calls.end(), "close"), 0);
@@ -273,15 +289,12 @@ TEST_P(EveryMode, LibreOfficeAbsentOnTheOutputLeavesTheInputAlone) {
 }
 
 TEST_P(EveryMode, AnUnreplaceableInputKeepsItsBytesAndTheResultTakesTheConvertedName) {
-    Rig rig(GetParam().profile());
-    if (!rig.profile.replacesInput) GTEST_SKIP() << "never replaces its input";
+    if (!GetParam().profile().replacesInput) GTEST_SKIP() << "never replaces its input";
     for (const bool excel : {true, false}) {
         SCOPED_TRACE(excel ? "Excel" : "LibreOffice");
-        if (!excel) rig.office.failAt(Operation::Obtain);
-        const auto inputs = inputsFor(rig);
-        auto shared = shareIfListMode(rig);
-        rig.bridge->xlsTOxlsx(inputs);
-        writeFile(rig.work(rig.profile.workingResult), "result");
+        ResultPending pending(GetParam().profile(), excel);
+        Rig& rig = pending.rig;
+        const auto& inputs = pending.inputs;
         rig.files.refuseReplacing = {inputs[0]};
         rig.out.lines.clear();
 
@@ -293,12 +306,174 @@ TEST_P(EveryMode, AnUnreplaceableInputKeepsItsBytesAndTheResultTakesTheConverted
         EXPECT_NE(readFile(result.path).find("xls from"), std::string::npos);
         ASSERT_FALSE(rig.out.lines.empty());
         EXPECT_EQ(rig.out.lines.back(), kNotReplaceable);
-        fs::remove(result.path);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bridge, EveryMode, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A finished result that could not be delivered stays in the working folder
+// under a name of its own, and a line says where.
+void expectKeptWithALine(Rig& rig, const std::string& input) {
+    const std::string kept = rig.work(fs::path(input).stem().string() + "_rezultat.xls");
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_NE(std::find(rig.out.lines.begin(), rig.out.lines.end(),
+                        "GREŠKA Rezultat za " + input + " nije spremljen na odredište; gotov obrazac nalazi se u " + kept),
+              rig.out.lines.end());
+}
+
+// -o given with an empty value names no file: the save fails, and nothing of
+// the user's is replaced.
+TEST_P(EveryMode, AnEmptyOutputFailsTheSaveAndReplacesNothing) {
+    for (const bool excel : {true, false}) {
+        SCOPED_TRACE(excel ? "Excel" : "LibreOffice");
+        ResultPending pending(GetParam().profile(), excel);
+        Rig& rig = pending.rig;
+        const auto& inputs = pending.inputs;
+        try {
+            rig.bridge->xlsxTOxls(inputs[0], std::string());
+            ADD_FAILURE() << "delivered";
+        } catch (const FileSystemError& e) {
+            EXPECT_EQ(e.refusal(), FileRefusal::EmptyPath);
+            EXPECT_EQ(describeForUser(e), "Rezultat se ne može spremiti: izlazna putanja je prazna");
+        }
+        for (std::size_t i = 0; i < inputs.size(); ++i) EXPECT_EQ(readFile(inputs[i]), "form " + std::to_string(i));
+        EXPECT_EQ(namesIn(rig.folder()).size(), inputs.size());
+        EXPECT_FALSE(fs::exists(rig.work("transferGFIoutput.xls")));
+        expectKeptWithALine(rig, inputs[0]);
+    }
+}
+
+// Read-only means read-only, although the folder would allow a rename over
+// the file: an input is not replaced (its result takes the _converted name),
+// and an existing output is not replaced (the save fails).
+TEST_P(EveryMode, AReadOnlyInputOrOutputIsNeverReplaced) {
+    const auto readOnly = [](const std::string& path) {
+        fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    };
+    for (const bool excel : {true, false}) {
+        for (const bool theOutput : {false, true}) {
+            SCOPED_TRACE(std::string(excel ? "Excel, " : "LibreOffice, ") + (theOutput ? "output" : "input"));
+            if (!theOutput && !GetParam().profile().replacesInput) continue;
+            ResultPending pending(GetParam().profile(), excel);
+            Rig& rig = pending.rig;
+            const auto& inputs = pending.inputs;
+            if (!theOutput) {
+                readOnly(inputs[0]);
+                const XlsResult result = rig.bridge->xlsxTOxls(inputs[0], std::nullopt);
+                EXPECT_TRUE(result.underConvertedName);
+                EXPECT_EQ(result.path, convertedName(inputs[0]));
+                EXPECT_EQ(rig.out.lines.back(), kNotReplaceable);
+            } else {
+                fs::create_directories(rig.root.path() / "out");
+                const bool folder = rig.profile.output == OutputKind::Folder;
+                const std::string existing = rig.root / (folder ? "out/GFI.2021-0.xls" : "out/final.xls");
+                writeFile(existing, "last year's result");
+                readOnly(existing);
+                EXPECT_THROW(rig.bridge->xlsxTOxls(inputs[0], folder ? rig.root / "out" : existing), FileSystemError);
+                EXPECT_EQ(readFile(existing), "last year's result");
+                expectKeptWithALine(rig, inputs[0]);
+            }
+            EXPECT_EQ(readFile(inputs[0]), "form 0");
+        }
+    }
+}
+
+// The LibreOffice fallback neither removes nor writes over a file it did not
+// make: when a working name is taken by one of the user's, the copy is made
+// apart, in the run's private folder.
+TEST(Bridge, TheFallbackLeavesTheUsersOwnFilesAlone) {
+    struct Case {
+        const char* what;
+        BridgeProfile (*profile)();
+        const char* taken;  // relative to the root; "work/" is the working folder
+        bool sameNameInputs;
+    };
+    const Case cases[] = {
+        {"last year's form as .xlsx beside the run", &BridgeProfile::pretvorbaGFI, "work/GFI-2022.xlsx", false},
+        {"the blank form as .xlsx beside the run", &BridgeProfile::pretvorbaNP, "work/blank.xlsx", false},
+        {"the own name of a second input of one file name", &BridgeProfile::pretvorbaGFI, "work/GFI-2022_2.xlsx", true},
+        {"the test mode's result name in the output folder", &BridgeProfile::test, "out/transferGFIoutputX.xls", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig(c.profile());
+        rig.office.failAt(Operation::Obtain);
+        fs::create_directories(rig.root.path() / "out");
+        fs::create_directories(rig.root.path() / "predlosci");
+        const std::string taken = rig.root / c.taken;
+        writeFile(taken, "the user's own");
+        std::vector<std::string> inputs = {rig.form("GFI-2022.xls", "last year")};
+        if (rig.profile.workingCopies.size() > 1) {
+            const std::string second = c.sameNameInputs ? rig.root / "predlosci/GFI-2022.xls" : rig.form("blank.xls", "x");
+            writeFile(second, "blank form");
+            inputs.push_back(second);
+        }
+
+        const auto names = rig.bridge->xlsTOxlsx(inputs);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            EXPECT_NE(readFile(rig.work(names[i])).find(i == 0 ? "last year" : "blank form"), std::string::npos) << i;
+        writeFile(rig.work(rig.profile.workingResult), "result");
+        const std::string output = rig.root / "out/GFI-2023.xls";
+        const XlsResult result = rig.bridge->xlsxTOxls(inputs[0], output);
+        EXPECT_NE(readFile(result.path).find("result"), std::string::npos);
+        rig.bridge.reset();
+
+        EXPECT_EQ(readFile(taken), "the user's own");
+        std::vector<std::string> left;
+        if (fs::path(taken).parent_path() == rig.root.path() / "work") left.push_back(fs::path(taken).filename().string());
+        EXPECT_EQ(namesIn(rig.root.path() / "work"), left) << "the working files and the private folder are gone";
+    }
+}
+
+// Two listed forms of one file name would land on one result in the output
+// folder: the second is refused, and the first result stays.
+TEST(Bridge, ADestinationDeliveredInThisRunIsNeverReplaced) {
+    for (BridgeProfile (*profile)() : {&BridgeProfile::pretvorbaGFIMultiple, &BridgeProfile::pretvorbaNPMultiple}) {
+        for (const bool excel : {true, false}) {
+            Rig rig(profile());
+            SCOPED_TRACE(std::string(excel ? "Excel, " : "LibreOffice, ") + rig.profile.workingResult);
+            if (!excel) rig.office.failAt(Operation::Obtain);
+            std::unique_ptr<OfficeAutomation> shared;
+            if (excel && rig.profile.instance == ExcelInstance::SharedByMode) {
+                shared = rig.office.obtain();
+                rig.bridge->shareAutomation(shared.get());
+            }
+            fs::create_directories(rig.root.path() / "a");
+            fs::create_directories(rig.root.path() / "b");
+            fs::create_directories(rig.root.path() / "out");
+            const std::string first = rig.root / "a/GFI.xls", second = rig.root / "b/GFI.xls";
+            writeFile(first, "first client");
+            writeFile(second, "second client");
+            const std::string blank = rig.form("blank.xls", "blank");
+            const std::string delivered = rig.root / "out/GFI.xls";
+
+            rig.bridge->xlsTOxlsx({first, blank});
+            writeFile(rig.work(rig.profile.workingResult), "result of the first");
+            EXPECT_EQ(rig.bridge->xlsxTOxls(first, rig.root / "out").path, delivered);
+            rig.bridge->xlsTOxlsx({second, blank});
+            writeFile(rig.work(rig.profile.workingResult), "result of the second");
+            try {
+                rig.bridge->xlsxTOxls(second, rig.root / "out");
+                ADD_FAILURE() << "delivered twice";
+            } catch (const FileSystemError& e) {
+                EXPECT_EQ(describeForUser(e), "Rezultat " + delivered +
+                                                  " je već spremljen u ovom pokretanju: preimenujte jednu od datoteka");
+            }
+            EXPECT_NE(readFile(delivered).find("result of the first"), std::string::npos);
+            expectKeptWithALine(rig, second);
+            EXPECT_EQ(readFile(first), "first client");
+            EXPECT_EQ(readFile(second), "second client");
+        }
+    }
+}
 
 TEST(Bridge, TheDefaultOutputNameGivenAsOutputReplacesTheInput) {
     Rig rig(BridgeProfile::pretvorbaGFI());
@@ -376,8 +551,8 @@ TEST(Bridge, AResultLeftByAnEarlierRunIsNeverDelivered) {
     writeFile(rig.work("GFI.xlsx"), "another client's copy");
     writeFile(rig.work("transferGFIoutputxlsx.xlsx"), "result");
 
-    rig.bridge->xlsTOxlsx({input, rig.form("blank.xls", "blank")});
-    EXPECT_FALSE(fs::exists(rig.work("GFI.xlsx")));
+    const auto names = rig.bridge->xlsTOxlsx({input, rig.form("blank.xls", "blank")});
+    EXPECT_FALSE(fs::exists(rig.work(names[0])));
     EXPECT_THROW(rig.bridge->xlsxTOxls(input, std::nullopt), MissingResultError);
     EXPECT_EQ(readFile(input), "this client's form");
 }
@@ -424,9 +599,10 @@ TEST(Bridge, OneApplicationPerFormServesBothDirectionsOfThatForm) {
 
     // A failed obtain for the inputs leaves nothing for the output either.
     rig.office.failAt(Operation::Obtain);
-    rig.bridge->xlsTOxlsx({input, rig.form("blank.xls", "blank")});
+    const std::string second = rig.form("B.xls", "b");
+    rig.bridge->xlsTOxlsx({second, rig.form("blank.xls", "blank")});
     rig.out.lines.clear();
-    rig.bridge->xlsxTOxls(input, std::nullopt);
+    rig.bridge->xlsxTOxls(second, std::nullopt);
     EXPECT_EQ(rig.out.lines, std::vector<std::string>{kExcelAbsent});
 }
 
@@ -474,13 +650,6 @@ TEST(Bridge, TwoInputsOfOneFileNameKeepWorkingCopiesOfTheirOwn) {
     for (const auto& entry : fs::directory_iterator(rig.root.path() / "work")) left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{names[0], names[1]})) << "the folder it was converted in is gone";
-}
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TEST(Bridge, WorkingFilesLieInTheWorkingFolderWhateverTheCurrentDirectory) {

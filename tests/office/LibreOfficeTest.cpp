@@ -22,6 +22,7 @@ namespace vetrano::office {
 namespace {
 
 using testing::CurrentDirectory;
+using testing::eventually;
 using testing::processesWith;
 using testing::readFile;
 using testing::readProcFile;
@@ -99,15 +100,6 @@ int sofficeZombies() {
             ++count;
     }
     return count;
-}
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds bound = 15s) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
 }
 
 // One stand-in for the whole suite, as one converter run has one.
@@ -219,13 +211,14 @@ TEST_F(StandIn, RoundTripKeepsTheFormAndRecomputesTotals) {
 
 TEST_F(StandIn, ResultNamesStayCleanAcrossYears) {
     std::string current = form("gfi/GFI-2022-prethodna.xls", "GFI.xls");
-    FormatBridge bridge(*office, commandLine, files, out, BridgeProfile::pretvorbaGFI(), workFolder());
     for (int year = 0; year < 3; ++year) {
+        FormatBridge bridge(*office, commandLine, files, out, BridgeProfile::pretvorbaGFI(), workFolder());
         bridge.xlsTOxlsx({current, current});
         fs::copy_file(work("transferGFIinputxlsx.xlsx"), work("transferGFIoutputxlsx.xlsx"),
                       fs::copy_options::overwrite_existing);
         bridge.xlsxTOxls(current, std::nullopt);
     }
+    FormatBridge bridge(*office, commandLine, files, out, BridgeProfile::pretvorbaGFI(), workFolder());
     bridge.xlsTOxlsx({current, current});
     const std::string workbookXml =
         run("/usr/bin/python3 -c \"import sys, zipfile; "
@@ -287,7 +280,7 @@ TEST_F(StandIn, CommandLineFallbackMakesTheSameWorkingCopies) {
     FormatBridge bridge(absent, commandLine, files, out, BridgeProfile::pretvorbaNP(), workFolder());
     const auto copies = bridge.xlsTOxlsx({input, blank});
     EXPECT_EQ(copies, (std::vector<std::string>{"NP 2022.xlsx", "NP-2023.xlsx"}));
-    EXPECT_EQ(out.lines, std::vector<std::string>{"GREŠKA Nema Excel aplikacije: start: simulated failure"});
+    EXPECT_EQ(out.lines, std::vector<std::string>{"GREŠKA Nema Excel aplikacije: Uredska aplikacija se ne može pokrenuti"});
     for (const auto& copy : copies)
         EXPECT_EQ(xlsx::Workbook::open(copy).sheetNames(), (std::vector<std::string>{"RefStr", "BIL", "PRRAS"}));
 }

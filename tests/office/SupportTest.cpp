@@ -18,6 +18,7 @@
 namespace vetrano::office {
 namespace {
 
+using testing::eventually;
 using testing::processesRunning;
 using testing::readFile;
 using testing::TempDir;
@@ -29,15 +30,6 @@ using namespace std::chrono_literals;
 std::string uniqueSleep() {
     static std::mt19937 random{std::random_device{}()};
     return "300." + std::to_string(100000 + random() % 800000);
-}
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds bound = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return condition();
 }
 
 fs::path scratchIn(const TempDir& dir) {
@@ -171,17 +163,28 @@ TEST(CommandLineLibreOffice, AMissingProgramIsTheOneFailureTheCallerSees) {
     }
 }
 
-TEST(CommandLineLibreOffice, ARunThatDoesNotEndIsKilled) {
+// A hung LibreOffice is waited on once, never longer than a minute; every
+// later conversion of the run fails at once.
+TEST(CommandLineLibreOffice, AHungRunIsKilledAndNotWaitedOnAgain) {
+    EXPECT_LE(CommandLineOptions{}.timeout, 60s);
     TempDir dir;
     const std::string program = dir / "slow-soffice";
     const std::string sleep = uniqueSleep();
     writeFile(program, "#!/bin/sh\nexec sleep " + sleep + "\n");
     fs::permissions(program, fs::perms::owner_all);
     CommandLineLibreOffice runner({program, 300ms});
-    const auto start = std::chrono::steady_clock::now();
-    runner.convert(dir / "form.xls", FileFormat::Xlsx);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-    EXPECT_EQ(processesRunning("/bin/sleep " + sleep), 0);
+    for (const bool earlier : {false, true}) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            runner.convert(dir / "form.xls", FileFormat::Xlsx);
+            ADD_FAILURE() << "no failure";
+        } catch (const NoAnswerError& e) {
+            EXPECT_EQ(e.earlier(), earlier);
+            EXPECT_EQ(e.input(), dir / "form.xls");
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, earlier ? 100ms : 5s);
+        EXPECT_EQ(processesRunning("/bin/sleep " + sleep), 0);
+    }
 }
 
 TEST(CommandLineLibreOffice, PassesThePinnedFilterAndAPrivateSeededProfile) {

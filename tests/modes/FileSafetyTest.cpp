@@ -1,0 +1,370 @@
+// What a run leaves behind in the user's folders: inputs and outputs that
+// stay as they were, no working file or lock after a failure or an
+// interrupt, causes told in Croatian, and no wait on a hung LibreOffice.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "ModeRunner.h"
+#include "Processes.h"
+#include "TempDir.h"
+#include "office/LibreOfficeRunner.h"
+#include "office/UnoOffice.h"
+
+namespace fs = std::filesystem;
+using modetest::ModeRun;
+using testsupport::TempDir;
+using Lines = std::vector<std::string>;
+using namespace std::chrono_literals;
+using testsupport::eventually;
+using testsupport::processesWith;
+
+namespace {
+
+struct Forms {
+    TempDir dir;
+    std::string gfi = dir.copy(testsupport::examplePath("gfi/GFI-2022-prethodna.xls").string());
+    std::string gfiBlank = dir.copy(testsupport::examplePath("gfi/GFI-2023-prazan.xls").string());
+    std::string np = dir.copy(testsupport::examplePath("np/NP-2022-prethodna.xls").string());
+    std::string npBlank = dir.copy(testsupport::examplePath("np/NP-2023-prazan.xls").string());
+    std::string file(const std::string& name) const { return dir.file(name); }
+};
+
+Lines namesIn(const fs::path& folder) {
+    Lines names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const Lines kForms = {"GFI-2022-prethodna.xls", "GFI-2023-prazan.xls", "NP-2022-prethodna.xls", "NP-2023-prazan.xls"};
+
+Lines plus(Lines lines, const Lines& more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+int parentOf(int pid) {
+    const std::string stat = testsupport::readProcFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    int parent = -1;
+    rest >> state >> parent;
+    return parent;
+}
+
+// The private LibreOffice profiles of the processes below `ancestor`.
+std::set<std::string> officeProfilesBelow(int ancestor) {
+    std::set<std::string> profiles;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        bool below = false;
+        for (int pid = std::stoi(name), steps = 0; pid > 1 && steps < 10; pid = parentOf(pid), ++steps)
+            below = below || pid == ancestor;
+        if (!below) continue;
+        const std::string cmdline = testsupport::readProcFile(entry.path() / "cmdline");
+        const std::string key = "-env:UserInstallation=file://";
+        const auto at = cmdline.find(key);
+        if (at != std::string::npos) profiles.insert(cmdline.substr(at + key.size(), cmdline.find('\0', at) - at - key.size()));
+    }
+    return profiles;
+}
+
+// Runs the built program in `workdir` and sends it `signal` once `ready`
+// holds; the wait status, and the office profiles it had running then.
+struct Interrupted {
+    int status = 0;
+    std::set<std::string> profiles;
+};
+Interrupted interruptProgram(const fs::path& workdir, const Lines& args, int signal, const std::function<bool()>& ready) {
+    const int pid = modetest::startProgram(workdir, args, "/dev/null");
+    Interrupted result;
+    EXPECT_TRUE(eventually(ready, 60s)) << "the moment to interrupt never came";
+    result.profiles = officeProfilesBelow(pid);
+    ::kill(pid, signal);
+    waitpid(pid, &result.status, 0);
+    return result;
+}
+
+}  // namespace
+
+// The user's files end as they were whatever the output: an empty -o, a
+// read-only input or output, a file of the user's that has a working copy's
+// name, two listed forms that would land on one result.
+TEST(FileSafety, TheUsersFilesAreNeverReplacedByMistake) {
+    struct Case {
+        const char* what;
+        std::function<Lines(Forms&)> setUp;  // the arguments after the mode's
+        bool officeAbsent;
+        std::function<void(Forms&, const ModeRun&)> check;
+    };
+    const auto unchanged = [](const std::string& path, const std::string& bytes) {
+        EXPECT_EQ(testsupport::readFile(path), bytes) << path;
+    };
+    const std::string gfiBytes = testsupport::readFile(testsupport::examplePath("gfi/GFI-2022-prethodna.xls"));
+    const Case cases[] = {
+        {"an empty -o",
+         [](Forms& f) { return Lines{"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.gfiBlank, "-o", ""}; }, false,
+         [&](Forms& f, const ModeRun& run) {
+             EXPECT_FALSE(run.succeeded());
+             EXPECT_TRUE(run.has("GREŠKA Rezultat se ne može spremiti: izlazna putanja je prazna"));
+             unchanged(f.gfi, gfiBytes);
+         }},
+        {"a read-only input and no -o",
+         [](Forms& f) {
+             fs::permissions(f.gfi, fs::perms::owner_read);
+             return Lines{"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.gfiBlank};
+         },
+         false,
+         [&](Forms& f, const ModeRun& run) {
+             EXPECT_TRUE(run.has("GREŠKA Nije moguca izmjena ulazne datoteke, rezultat se sprema sa dodatkom 'converted'"));
+             EXPECT_TRUE(fs::exists(f.file("GFI-2022-prethodna_converted.xls")));
+             unchanged(f.gfi, gfiBytes);
+         }},
+        {"a read-only output",
+         [](Forms& f) {
+             testsupport::writeFile(f.file("GFI-2023.xls"), "filed");
+             fs::permissions(f.file("GFI-2023.xls"), fs::perms::owner_read);
+             return Lines{"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.gfiBlank, "-o", f.file("GFI-2023.xls")};
+         },
+         false,
+         [&](Forms& f, const ModeRun& run) {
+             EXPECT_FALSE(run.succeeded());
+             unchanged(f.file("GFI-2023.xls"), "filed");
+         }},
+        {"the user's .xlsx of the form beside the fallback's working copy",
+         [](Forms& f) {
+             testsupport::writeFile(f.file("GFI-2022-prethodna.xlsx"), "the user's own");
+             testsupport::writeFile(f.file("GFI-2023-prazan.xlsx"), "the user's own blank");
+             return Lines{"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.gfiBlank, "-o", f.file("GFI-2023.xls")};
+         },
+         true,
+         [&](Forms& f, const ModeRun& run) {
+             EXPECT_TRUE(run.succeeded()) << ::testing::PrintToString(run.withoutRowNotes());
+             unchanged(f.file("GFI-2022-prethodna.xlsx"), "the user's own");
+             unchanged(f.file("GFI-2023-prazan.xlsx"), "the user's own blank");
+             EXPECT_TRUE(fs::exists(f.file("GFI-2023.xls")));
+         }},
+        {"two listed forms of one file name",
+         [](Forms& f) {
+             fs::create_directories(f.dir.path() / "a");
+             fs::create_directories(f.dir.path() / "b");
+             fs::create_directories(f.dir.path() / "novi");
+             f.dir.copy(f.gfi, "a/GFI.xls");
+             f.dir.copy(f.gfi, "b/GFI.xls");
+             return Lines{"-mode", "pretvoriGFIMultiple", "-in", f.file("a/GFI.xls") + "," + f.file("b/GFI.xls"),
+                          "-default", f.gfiBlank, "-o", f.file("novi")};
+         },
+         false,
+         [&](Forms& f, const ModeRun& run) {
+             EXPECT_TRUE(run.has("GREŠKA Rezultat " + f.file("novi/GFI.xls") +
+                                 " je već spremljen u ovom pokretanju: preimenujte jednu od datoteka"))
+                 << ::testing::PrintToString(run.withoutRowNotes());
+             EXPECT_TRUE(run.has("Konvertirano 1 od 2 obrazaca"));
+             EXPECT_FALSE(run.succeeded());
+             EXPECT_EQ(namesIn(f.dir.path() / "novi"), Lines{"GFI.xls"});
+             unchanged(f.file("b/GFI.xls"), gfiBytes);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Forms f;
+        const Lines args = c.setUp(f);
+        modetest::Environment env;
+        if (c.officeAbsent) env.office = &modetest::absentOffice();
+        c.check(f, modetest::runMode(f.dir.path(), args, env));
+    }
+}
+
+// LibreOffice's lock file of one of the run's own working names, left by a
+// LibreOffice killed while it wrote, would make every later run in the folder
+// fail or fall back: the run holds the folder, so it removes it.
+TEST(FileSafety, StaleLockFilesOfTheRunsOwnWorkingNamesDoNotBreakIt) {
+    struct Case {
+        const char* mode;
+        Lines names;
+    };
+    const Case cases[] = {
+        {"pretvoriGFI",
+         {"transferGFIinputxlsx.xlsx", "predlozakGFIinput.xlsx", "transferGFIoutputxlsx.xlsx", "transferGFIoutputxlsx.xls"}},
+        {"pretvoriNPMultiple", {"transferNPinputxlsx.xlsx", "transferNPprazanxlsx.xlsx", "transferNPoutputxlsx.xls"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Forms f;
+        fs::create_directories(f.dir.path() / "novi");
+        for (const std::string& name : c.names) {
+            std::ofstream lock(f.dir.path() / (".~lock." + name + "#"));
+            lock << "root,host,host,15.12.2026 10:00,file:///root/.config/libreoffice/4;";
+        }
+        const bool gfi = std::string(c.mode) == "pretvoriGFI";
+        const ModeRun run = modetest::runMode(
+            f.dir.path(), {"-mode", c.mode, "-in", gfi ? f.gfi : f.np, "-default", gfi ? f.gfiBlank : f.npBlank, "-o",
+                           gfi ? f.file("novi/GFI-2023.xls") : f.file("novi"), "-razdoblje", "2023-12"});
+        EXPECT_TRUE(run.succeeded());
+        for (const std::string& line : run.lines) EXPECT_EQ(line.find("Nema Excel aplikacije"), std::string::npos) << line;
+        EXPECT_EQ(namesIn(f.dir.path()), plus(kForms, {"novi"}));
+        EXPECT_EQ(namesIn(f.dir.path() / "novi").size(), 1u);
+    }
+}
+
+// SIGINT and SIGTERM end the office processes, remove the working files and
+// LibreOffice's locks and temporary files, and the run ends by the signal.
+TEST(FileSafety, AnInterruptedRunLeavesTheFolderAsItFoundIt) {
+    struct Case {
+        int signal;
+        const char* moment;  // a working file whose appearance is the moment to interrupt
+    };
+    const Case cases[] = {
+        {SIGTERM, "transferGFIinputxlsx.xlsx"},
+        {SIGINT, "predlozakGFIinput.xlsx"},
+        {SIGTERM, "transferGFIoutputxlsx.xlsx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + " once " + c.moment + " is there");
+        Forms f;
+        fs::create_directories(f.dir.path() / "novi");
+        const std::string gfiBefore = testsupport::readFile(f.gfi);
+        const Interrupted run = interruptProgram(
+            f.dir.path(), {"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.gfiBlank, "-o", f.file("novi/GFI-2023.xls")},
+            c.signal, [&] { return fs::exists(f.dir.path() / c.moment); });
+
+        EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == c.signal) << run.status;
+        EXPECT_FALSE(run.profiles.empty()) << "interrupted while an office process ran";
+        for (const std::string& profile : run.profiles) {
+            EXPECT_TRUE(eventually([&] { return processesWith(profile) == 0; })) << profile;
+            EXPECT_TRUE(eventually([&] { return !fs::exists(profile); })) << profile;
+        }
+        EXPECT_EQ(namesIn(f.dir.path()), plus(kForms, {"novi"}));
+        EXPECT_TRUE(namesIn(f.dir.path() / "novi").empty());
+        EXPECT_EQ(testsupport::readFile(f.gfi), gfiBefore);
+    }
+}
+
+// After any failure no working file stays, except a finished result that
+// could not be delivered, which an error line names; the run lock never lies
+// in the user's folder.
+TEST(FileSafety, AFailedRunLeavesNoWorkingFileButAnUndeliverableResult) {
+    Forms f;
+    fs::create_directories(f.dir.path() / "novi");
+    const std::string readOnly = f.file("novi/zakljucan.xls");
+    testsupport::writeFile(readOnly, "last year's result");
+    fs::permissions(readOnly, fs::perms::owner_read);
+    const std::string kept = f.file("GFI-2022-prethodna_rezultat.xls");
+    struct Case {
+        const char* what;
+        Lines args;
+        Lines left;      // besides the forms and "novi"
+        std::string line;  // an error line the run prints
+    };
+    const Case cases[] = {
+        {"a template without the form's sheets",
+         {"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.npBlank},
+         {},
+         "GREŠKA Ne postoji ulazna datoteka"},
+        {"a listed form without the form's sheets",
+         {"-mode", "pretvoriGFIMultiple", "-in", f.np + "," + f.gfi, "-default", f.gfiBlank, "-o", f.file("novi")},
+         {},
+         "GREŠKA Datoteka transferGFIinputxlsx.xlsx nema list Bilanca"},
+        {"an output marked read-only",
+         {"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.gfiBlank, "-o", readOnly},
+         {"GFI-2022-prethodna_rezultat.xls"},
+         "GREŠKA Rezultat za " + f.gfi + " nije spremljen na odredište; gotov obrazac nalazi se u " + kept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ModeRun run = modetest::runProgram(f.dir.path(), c.args);
+        EXPECT_TRUE(run.has(c.line)) << ::testing::PrintToString(run.withoutRowNotes());
+        EXPECT_EQ(namesIn(f.dir.path()), plus(plus(kForms, {"novi"}), c.left));
+        fs::remove(kept);
+    }
+    EXPECT_EQ(testsupport::readFile(readOnly), "last year's result");
+}
+
+// A failure that reaches the user names the file and its cause in Croatian,
+// on an error line.
+TEST(FileSafety, AFormThatCannotBeReadIsToldInCroatian) {
+    Forms f;
+    const std::string junk = f.file("GFI-2022.xls");
+    testsupport::writeFile(junk, "AOP;Naziv;Iznos\n1;Nekretnine;100\n");
+    const std::string unreadable = "GREŠKA Datoteka " + junk + " nije ispravan .xls obrazac: LibreOffice je ne može otvoriti";
+    struct Case {
+        Lines args;
+        Lines plain;  // the mode's own plain lines
+    };
+    const Case cases[] = {
+        {{"-mode", "pretvoriGFI", "-in", junk, "-default", f.gfiBlank}, {}},
+        {{"-mode", "pretvoriNP", "-in", junk, "-default", f.npBlank, "-razdoblje", "2023-12"}, {}},
+        {{"-mode", "test", "-in", junk, "-o", f.file("GFI-2023.xls")}, {f.dir.str()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const ModeRun run = modetest::runMode(f.dir.path(), c.args);
+        EXPECT_TRUE(run.has(unreadable)) << ::testing::PrintToString(run.lines);
+        EXPECT_FALSE(run.succeeded());
+        for (const std::string& line : run.lines) {
+            if (std::find(c.plain.begin(), c.plain.end(), line) != c.plain.end()) continue;
+            EXPECT_EQ(line.rfind("GREŠKA ", 0), 0u) << line;
+        }
+    }
+}
+
+// A LibreOffice that hangs is waited on once, never longer than a minute;
+// after that the remaining forms fail at once, each with an error line.
+TEST(FileSafety, AHungLibreOfficeIsNotWaitedOnAgain) {
+    EXPECT_LE(vetrano::office::CommandLineOptions{}.timeout, 60s);
+    EXPECT_LE(vetrano::office::UnoOfficeOptions{}.startTimeout, 60s);
+    EXPECT_LE(vetrano::office::UnoOfficeOptions{}.callTimeout, 60s);
+
+    Forms f;
+    const std::string sleep = "600." + std::to_string(std::random_device{}() % 1000000);
+    const std::string hanging = f.file("hanging-soffice");
+    testsupport::writeFile(hanging, "#!/bin/sh\nexec sleep " + sleep + "\n");
+    fs::permissions(hanging, fs::perms::owner_all);
+    fs::create_directories(f.dir.path() / "stari");
+    fs::create_directories(f.dir.path() / "novi");
+    const Lines forms = {f.dir.copy(f.gfi, "stari/a.xls"), f.dir.copy(f.gfi, "stari/b.xls"), f.dir.copy(f.gfi, "stari/c.xls")};
+    const auto wait = 2s;
+
+    for (const bool standInHangsToo : {true, false}) {
+        SCOPED_TRACE(standInHangsToo ? "the stand-in and the command line hang" : "the command line hangs");
+        vetrano::office::UnoOffice standIn({hanging, wait, wait});
+        vetrano::office::CommandLineLibreOffice commandLine({hanging, wait});
+        modetest::Environment env;
+        env.office = standInHangsToo ? static_cast<vetrano::office::OfficeApplication*>(&standIn) : &modetest::absentOffice();
+        env.libreOffice = &commandLine;
+        const auto start = std::chrono::steady_clock::now();
+        const ModeRun run = modetest::runMode(f.dir.path(), {"-mode", "pretvoriGFIMultiple", "-in",
+                                                             forms[0] + "," + forms[1] + "," + forms[2], "-default",
+                                                             f.gfiBlank, "-o", f.file("novi")},
+                                              env);
+        const auto took = std::chrono::steady_clock::now() - start;
+
+        EXPECT_LT(took, (standInHangsToo ? 2 : 1) * wait + 6s) << "one wait per hung program";
+        EXPECT_TRUE(run.has("GREŠKA LibreOffice nije pretvorio datoteku " + forms[0] + " u 2 s i zaustavljen je"))
+            << ::testing::PrintToString(run.lines);
+        for (const std::string& form : {forms[1], forms[2]}) {
+            EXPECT_TRUE(run.has("GREŠKA Datoteka " + form +
+                                " nije pretvorena: LibreOffice je u ovom pokretanju već prestao odgovarati"))
+                << form;
+        }
+        EXPECT_TRUE(namesIn(f.dir.path() / "novi").empty());
+        EXPECT_TRUE(eventually([&] { return processesWith("sleep " + sleep) == 0; }, 10s));
+    }
+}

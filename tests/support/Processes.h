@@ -1,0 +1,64 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace testsupport {
+
+// True once `condition` holds, checked until `bound` has passed.
+inline bool eventually(const std::function<bool()>& condition,
+                       std::chrono::milliseconds bound = std::chrono::seconds(15)) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+// A file of /proc as it reads now; empty when the process has gone meanwhile.
+inline std::string readProcFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// The command line of every other process, words joined by blanks.
+inline void forEachOtherCommandLine(const std::function<void(const std::string& pid, std::string cmdline)>& visit) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (std::to_string(::getpid()) == name) continue;
+        std::string cmdline = readProcFile(entry.path() / "cmdline");
+        if (!cmdline.empty() && cmdline.back() == '\0') cmdline.pop_back();
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        visit(name, cmdline);
+    }
+}
+
+// Processes whose command line contains `token`, zombies included.
+inline int processesWith(const std::string& token) {
+    int count = 0;
+    forEachOtherCommandLine([&](const std::string&, const std::string& cmdline) {
+        count += cmdline.find(token) != std::string::npos;
+    });
+    return count;
+}
+
+// Processes whose whole command line is `command`, words joined by blanks.
+inline int processesRunning(const std::string& command) {
+    int count = 0;
+    forEachOtherCommandLine([&](const std::string&, const std::string& cmdline) { count += cmdline == command; });
+    return count;
+}
+
+}  // namespace testsupport
