@@ -37,7 +37,7 @@ std::vector<std::string> utf8Arguments() {
 #endif
 
 namespace {
-xlsx::DateTime today() {
+xlsx::DateTime now() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
 #ifdef _WIN32
@@ -45,7 +45,7 @@ xlsx::DateTime today() {
 #else
     localtime_r(&now, &local);
 #endif
-    return xlsx::DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    return xlsx::DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 }  // namespace
 
@@ -74,7 +74,9 @@ int main(int argc, char** argv) {
     // that cannot be told, the working-directory lock below fails and says so.
     std::error_code noDirectory;
     const std::string workingFolder = vetrano::office::fromPath(std::filesystem::current_path(noDirectory));
-    vetrano::ModeContext context{args, out, offices.office(), offices.libreOffice(), files, today(), workingFolder};
+    const xlsx::DateTime sada = now();
+    const xlsx::DateTime today{sada.year, sada.month, sada.day};
+    vetrano::ModeContext context{args, out, offices.office(), offices.libreOffice(), files, today, workingFolder, sada};
 
     // The working files have fixed names in the working directory: a second
     // run there waits for this one instead of mixing their forms.

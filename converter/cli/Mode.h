@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct ModeContext {
     office::FileSystem& files;
     xlsx::DateTime danas;
     std::string workingFolder;
+    // The moment of the run with its time of day, as reports date themselves;
+    // without it they take the day of the run.
+    std::optional<xlsx::DateTime> sada = std::nullopt;
 };
 
 // One job of the converter, selected by -mode. A mode reports every failure

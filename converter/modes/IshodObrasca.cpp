@@ -5,7 +5,7 @@ namespace vetrano {
 void ispisiIshod(const IshodObrasca& ishod, Output& out) {
     if (ishod.uspio()) {
         out.line("SUCCESS");
-    } else if (ishod.isporucen() && !ishod.neuspjeh) {
+    } else if (ishod.isporucen() && !ishod.neuspjeh && ishod.nepotpun) {
         out.err("Obrazac je spremljen, ali nije potpuno popunjen: provjerite poruke iznad");
     }
 }
@@ -14,7 +14,7 @@ bool ispisiIshodPopisa(const std::vector<IshodObrasca>& ishodi, Output& out) {
     std::size_t konvertirano = 0;
     std::vector<std::string> nisu;
     for (const IshodObrasca& ishod : ishodi) {
-        if (ishod.isporucen()) {
+        if (ishod.konvertiran()) {
             ++konvertirano;
         } else {
             nisu.push_back(ishod.ulaz);

@@ -21,9 +21,13 @@ struct IshodObrasca {
     // Delivered, but not all the run was given went into it: a source that
     // could not be read, a rejected line, a value of the wrong kind.
     bool nepotpun = false;
+    // Delivered, but the read-back found cells that do not hold what was written.
+    bool razlikeUProvjeri = false;
 
     bool isporucen() const { return isporuka.has_value(); }
-    bool uspio() const { return isporucen() && !neuspjeh && !nepotpun; }
+    bool uspio() const { return isporucen() && !neuspjeh && !nepotpun && !razlikeUProvjeri; }
+    // Counted as converted by a folder job.
+    bool konvertiran() const { return isporucen() && !razlikeUProvjeri; }
 };
 
 // The last line of a single form's run: "SUCCESS" when it came through, the

@@ -3,11 +3,14 @@
 #include <optional>
 
 #include "modes/IshodObrasca.h"
+#include "modes/IzvjesceObrasca.h"
 #include "modes/ModeSupport.h"
 #include "modes/OpisNeuspjeha.h"
 #include "office/FormatBridge.h"
+#include "prijenos/Geometrija.h"
 #include "prijenos/GfiPrijenos.h"
 #include "prijenos/PrijenosIznosa.h"
+#include "prijenos/RefStrPrijenos.h"
 
 namespace vetrano {
 
@@ -16,6 +19,7 @@ void PretvorbaGFI::start(ModeContext& ctx) {
     office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil, ctx.workingFolder);
 
     std::optional<GfiObrasci> obrasci;
+    std::optional<IzvjesceObrasca> izvjesce;
     try {
         inputxls = obaveznaVrijednost(ctx.args, "-in");
         if (!ctx.files.exists(inputxls)) {
@@ -27,6 +31,7 @@ void PretvorbaGFI::start(ModeContext& ctx) {
             out.err("Datoteka OBRAZAC nije pronadena: " + predlozakXls);
             throw NijePronadeno("");
         }
+        if (ctx.args.has(kZastavicaIzvjesca)) izvjesce.emplace(ctx, profil, inputxls, predlozakXls);
         const auto& copies = bridge.xlsTOxlsx({inputxls, predlozakXls});
         inputxlsxfilezakonverziju = copies[0];
         inputpredlozakXlsx = copies[1];
@@ -45,9 +50,15 @@ void PretvorbaGFI::start(ModeContext& ctx) {
     };
     IshodObrasca ishod{inputxls};
     try {
-        prenesiGfiUNoviObrazac(*obrasci, out, outputxlsxfilezakonverziju);
+        if (izvjesce) izvjesce->zapamtiPrazno(obrasci->workbookPrazno.sheet("RefStr"));
+        const std::vector<PrenesenRedak> redci = prenesiGfiUNoviObrazac(*obrasci, out, outputxlsxfilezakonverziju);
+        if (izvjesce) {
+            izvjesce->prijenos(obrasci->workbook, obrasci->workbookPrazno, geometrija::gfiListovi(), redci,
+                               godinaGfiObrasca(obrasci->workbook.sheet("RefStr")));
+        }
         obrasci.reset();
         ishod.isporuka = bridge.xlsxTOxls(inputxls, izlaznaPutanja(ctx.args, profil.defaultOutput));
+        if (izvjesce) ishod.razlikeUProvjeri = !izvjesce->zavrsi(*ishod.isporuka);
         ispisiIshod(ishod, out);
         ukloni();
     } catch (const RasporedSeRazlikuje& e) {

@@ -1,10 +1,13 @@
 #include "modes/PretvorbaGFIMultiple.h"
 
+#include "modes/IzvjesceObrasca.h"
 #include "modes/ModeSupport.h"
 #include "modes/OpisNeuspjeha.h"
 #include "office/FormatBridge.h"
 #include "prijenos/GfiPrijenos.h"
+#include "prijenos/Geometrija.h"
 #include "prijenos/PrijenosIznosa.h"
+#include "prijenos/RefStrPrijenos.h"
 
 namespace vetrano {
 
@@ -41,6 +44,7 @@ void PretvorbaGFIMultiple::start(ModeContext& ctx) {
     if (!excelima) {
         for (const std::string& path : inputxlslist) ishodi.push_back(convertOne(ctx, bridge, path));
     }
+    if (ctx.args.has(kZastavicaIzvjesca)) zapisiKazalo(ctx, mapaKazala(outputfolder, inputxlslist), stavkeKazala);
     if (ispisiIshodPopisa(ishodi, out)) out.line("SUCCESS");
 }
 
@@ -48,12 +52,14 @@ IshodObrasca PretvorbaGFIMultiple::convertOne(ModeContext& ctx, office::FormatBr
                                               const std::string& filepath) {
     Output& out = ctx.out;
     IshodObrasca ishod{filepath};
+    std::optional<IzvjesceObrasca> izvjesce;
     try {
         inputxls = filepath;
         if (!ctx.files.exists(inputxls)) {
             out.err("Datoteka " + inputxls + " nije pronadena: " + inputxls);
             throw NijePronadeno(inputxls);
         }
+        if (ctx.args.has(kZastavicaIzvjesca)) izvjesce.emplace(ctx, profil, inputxls, predlozakXls);
         const auto& copies = bridge.xlsTOxlsx({inputxls, predlozakXls});
         for (const std::string& copy : copies) {
             if (!ctx.files.exists(copy)) throw NijePronadeno(copy);
@@ -62,8 +68,14 @@ IshodObrasca PretvorbaGFIMultiple::convertOne(ModeContext& ctx, office::FormatBr
 
         const std::vector<std::string> radne = {copies[0], outputxlsxfilezakonverziju, copies[1]};
         try {
-            prenesiGfiUNoviObrazac(obrasci, out, outputxlsxfilezakonverziju);
+            if (izvjesce) izvjesce->zapamtiPrazno(obrasci.workbookPrazno.sheet("RefStr"));
+            const std::vector<PrenesenRedak> redci = prenesiGfiUNoviObrazac(obrasci, out, outputxlsxfilezakonverziju);
+            if (izvjesce) {
+                izvjesce->prijenos(obrasci.workbook, obrasci.workbookPrazno, geometrija::gfiListovi(), redci,
+                                   godinaGfiObrasca(obrasci.workbook.sheet("RefStr")));
+            }
             ishod.isporuka = bridge.xlsxTOxls(inputxls, outputfolder);
+            if (izvjesce) ishod.razlikeUProvjeri = !izvjesce->zavrsi(*ishod.isporuka);
             ukloniRadneDatoteke(ctx.files, radne);
         } catch (const RasporedSeRazlikuje& e) {
             ishod.neuspjeh = e.what();
@@ -81,6 +93,9 @@ IshodObrasca PretvorbaGFIMultiple::convertOne(ModeContext& ctx, office::FormatBr
     } catch (const std::exception& e) {
         ishod.neuspjeh = opisNeuspjeha(e);
         out.err(opisNeuspjeha(e));
+    }
+    if (ctx.args.has(kZastavicaIzvjesca)) {
+        stavkeKazala.push_back(stavkaKazala(ctx, ishod, izvjesce ? izvjesce->putanjaIzvjesca() : std::string()));
     }
     return ishod;
 }

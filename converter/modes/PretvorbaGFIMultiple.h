@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/Mode.h"
+#include "izvjesce/IzvjesceHtml.h"
 #include "modes/IshodObrasca.h"
 
 namespace vetrano::office {
@@ -30,6 +31,8 @@ public:
     bool excelima = false;
     // One per listed form, in list order.
     std::vector<IshodObrasca> ishodi;
+    // The batch index's lines, when the run writes reports.
+    std::vector<izvjesce::StavkaKazala> stavkeKazala;
 
 private:
     IshodObrasca convertOne(ModeContext& context, office::FormatBridge& bridge, const std::string& filepath);

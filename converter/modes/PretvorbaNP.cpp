@@ -1,10 +1,13 @@
 #include "modes/PretvorbaNP.h"
 
 #include "modes/IshodObrasca.h"
+#include "modes/IzvjesceObrasca.h"
 #include "modes/ModeSupport.h"
 #include "office/FormatBridge.h"
+#include "prijenos/Geometrija.h"
 #include "prijenos/NpPrijenos.h"
 #include "prijenos/PrijenosIznosa.h"
+#include "prijenos/RefStrPrijenos.h"
 
 namespace vetrano {
 
@@ -38,7 +41,9 @@ void PretvorbaNP::start(ModeContext& ctx) {
         ukloniRadneDatoteke(ctx.files, {inputxlsxfilezakonverziju, outputxlsxfilezakonverziju, prazanxlsxfilezakonverziju});
     };
     IshodObrasca ishod{inputxls};
+    std::optional<IzvjesceObrasca> izvjesce;
     try {
+        if (ctx.args.has(kZastavicaIzvjesca)) izvjesce.emplace(ctx, profil, inputxls, prazanxls);
         const auto& copies = bridge.xlsTOxlsx({inputxls, prazanxls});
         inputxlsxfilezakonverziju = copies[0];
         prazanxlsxfilezakonverziju = copies[1];
@@ -46,12 +51,19 @@ void PretvorbaNP::start(ModeContext& ctx) {
         {
             xlsx::Workbook workbookNew = otvoriNp(prazanxlsxfilezakonverziju);
             xlsx::Workbook workbookOld = otvoriNp(inputxlsxfilezakonverziju);
-            prenesiNpUNoviObrazac(workbookOld, workbookNew, NpPrijenos{true, false}, ctx.danas,
-                                  ctx.args.value("-razdoblje"), out, outputxlsxfilezakonverziju);
+            if (izvjesce) izvjesce->zapamtiPrazno(workbookNew.sheet("RefStr"));
+            const std::vector<PrenesenRedak> redci =
+                prenesiNpUNoviObrazac(workbookOld, workbookNew, NpPrijenos{true, false}, ctx.danas,
+                                      ctx.args.value("-razdoblje"), out, outputxlsxfilezakonverziju);
+            if (izvjesce) {
+                izvjesce->prijenos(workbookOld, workbookNew, {geometrija::npBil(), geometrija::npPrras(true)}, redci,
+                                   godinaNpObrasca(workbookOld.sheet("RefStr")));
+            }
         }
         // A result that could not be delivered fails the run: the input stays,
         // and "SUCCESS" would tell the user a form was written that was not.
         ishod.isporuka = bridge.xlsxTOxls(inputxls, izlaznaPutanja(ctx.args, profil.defaultOutput));
+        if (izvjesce) ishod.razlikeUProvjeri = !izvjesce->zavrsi(*ishod.isporuka);
         ukloni();
         ispisiIshod(ishod, out);
     } catch (const RasporedSeRazlikuje& e) {

@@ -1,10 +1,13 @@
 #include "modes/PretvorbaNPMultiple.h"
 
+#include "modes/IzvjesceObrasca.h"
 #include "modes/ModeSupport.h"
 #include "modes/OpisNeuspjeha.h"
 #include "office/FormatBridge.h"
 #include "prijenos/NpPrijenos.h"
+#include "prijenos/Geometrija.h"
 #include "prijenos/PrijenosIznosa.h"
+#include "prijenos/RefStrPrijenos.h"
 
 namespace vetrano {
 
@@ -54,6 +57,7 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
         bridge.setExcelima(true);
         bridge.shareAutomation(excel.get());
         for (const std::string& path : inputxlslist) ishodi.push_back(convertOne(ctx, bridge, path));
+        if (ctx.args.has(kZastavicaIzvjesca)) zapisiKazalo(ctx, mapaKazala(outputfolder, inputxlslist), stavkeKazala);
         sviKonvertirani = ispisiIshodPopisa(ishodi, out);
         bridge.shareAutomation(nullptr);
         excel->quit();
@@ -69,18 +73,27 @@ IshodObrasca PretvorbaNPMultiple::convertOne(ModeContext& ctx, office::FormatBri
                                              const std::string& filepath) {
     Output& out = ctx.out;
     IshodObrasca ishod{filepath};
+    std::optional<IzvjesceObrasca> izvjesce;
     try {
         inputxls = filepath;
+        if (ctx.args.has(kZastavicaIzvjesca)) izvjesce.emplace(ctx, profil, inputxls, prazanxls);
         const auto& copies = bridge.xlsTOxlsx({inputxls, prazanxls});
         inputxlsxfilezakonverziju = copies[0];
         prazanxlsxfilezakonverziju = copies[1];
         {
             xlsx::Workbook workbookNew = otvoriNp(prazanxlsxfilezakonverziju);
             xlsx::Workbook workbookOld = otvoriNp(inputxlsxfilezakonverziju);
-            prenesiNpUNoviObrazac(workbookOld, workbookNew, NpPrijenos{false, true}, ctx.danas,
-                                  ctx.args.value("-razdoblje"), out, outputxlsxfilezakonverziju);
+            if (izvjesce) izvjesce->zapamtiPrazno(workbookNew.sheet("RefStr"));
+            const std::vector<PrenesenRedak> redci =
+                prenesiNpUNoviObrazac(workbookOld, workbookNew, NpPrijenos{false, true}, ctx.danas,
+                                      ctx.args.value("-razdoblje"), out, outputxlsxfilezakonverziju);
+            if (izvjesce) {
+                izvjesce->prijenos(workbookOld, workbookNew, {geometrija::npBil(), geometrija::npPrras(false)}, redci,
+                                   godinaNpObrasca(workbookOld.sheet("RefStr")));
+            }
         }
         ishod.isporuka = bridge.xlsxTOxls(inputxls, outputfolder);
+        if (izvjesce) ishod.razlikeUProvjeri = !izvjesce->zavrsi(*ishod.isporuka);
         ukloniRadne(ctx);
     } catch (const RasporedSeRazlikuje& e) {
         ishod.neuspjeh = e.what();
@@ -89,6 +102,9 @@ IshodObrasca PretvorbaNPMultiple::convertOne(ModeContext& ctx, office::FormatBri
     } catch (const std::exception& e) {
         ishod.neuspjeh = opisNeuspjeha(e);
         prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke", [&] { ukloniRadne(ctx); }, kDrugiProcesi);
+    }
+    if (ctx.args.has(kZastavicaIzvjesca)) {
+        stavkeKazala.push_back(stavkaKazala(ctx, ishod, izvjesce ? izvjesce->putanjaIzvjesca() : std::string()));
     }
     return ishod;
 }

@@ -22,12 +22,16 @@ void provjeriRaspored(const std::vector<SheetZaPopunjavanje>& listovi, xlsx::Wor
     }
 }
 
+ValutaObrasca valutaGodine(const std::optional<std::int64_t>& godina) {
+    return godina && *godina > 2022 ? ValutaObrasca::Euro : ValutaObrasca::Kuna;
+}
+
 ValutaObrasca valutaZaGodinu(const std::optional<std::int64_t>& godina, Output& out) {
     if (!godina) {
         out.line("Godina obrasca nije prepoznata: iznosi se preračunavaju iz kuna u eure");
         return ValutaObrasca::Kuna;
     }
-    if (*godina <= 2022) return ValutaObrasca::Kuna;
+    if (valutaGodine(godina) == ValutaObrasca::Kuna) return ValutaObrasca::Kuna;
     out.line("Obrazac za " + std::to_string(*godina) + ". godinu je u eurima: iznosi se prenose bez preračuna");
     return ValutaObrasca::Euro;
 }

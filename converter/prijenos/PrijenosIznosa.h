@@ -31,5 +31,7 @@ void provjeriRaspored(const std::vector<SheetZaPopunjavanje>& listovi, xlsx::Wor
 // per form: euro from 2023 on, kuna before; a form without a readable year is
 // taken to hold kuna.
 ValutaObrasca valutaZaGodinu(const std::optional<std::int64_t>& godina, Output& out);
+// The same rule without the line.
+ValutaObrasca valutaGodine(const std::optional<std::int64_t>& godina);
 
 }  // namespace vetrano

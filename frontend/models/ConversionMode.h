@@ -41,6 +41,12 @@ public:
     bool isFillPage() const { return kind == PageKind::Fill; }
     // The reporting-period choice.
     bool isNpPage() const { return kind == PageKind::ConvertNp || kind == PageKind::ConvertNpFolder; }
+    // The carry-over pages, which can ask for the report.
+    bool isConvertPage() const
+    {
+        return kind == PageKind::ConvertGfi || kind == PageKind::ConvertNp || kind == PageKind::ConvertGfiFolder ||
+               kind == PageKind::ConvertNpFolder;
+    }
     // The run the button starts; none on the info pages.
     std::optional<ConverterJob> job() const;
 
@@ -56,6 +62,8 @@ public:
     QString selectedPeriod;
     bool hasPreviousYearForm = true;
     bool useKalvexCsv = true;
+    // The convert pages ask for the verified result and its report.
+    bool izvjesceOPreracunu = true;
 
 private:
     std::unique_ptr<CallConverter> m_runner;

@@ -88,6 +88,7 @@ struct CallConverter::Job {
     // The output path, or the file the job replaces when it has none.
     QString resultPath;
     bool replacesInput = false;
+    bool report = false;
     QProcess* process = nullptr;
     bool stopping = false;
 };
@@ -158,7 +159,9 @@ void CallConverter::run(ConverterJob which, const JobSlots& files)
 
     std::vector<Argument> arguments;
     for (const JobFlag& flag : job->spec->flags) {
-        arguments.push_back({flag.flag, valueOf(flag, files, job->folder.get())});
+        arguments.push_back({flag.flag, valueOf(flag, files, job->folder.get()), flag.from == JobFlag::From::Report});
+        if (flag.from == JobFlag::From::Report && arguments.back().value)
+            job->report = true;
         if (job->folder || !arguments.back().value)
             continue;
         if (flag.flag == QLatin1String("-o"))
@@ -178,6 +181,7 @@ std::optional<QString> CallConverter::valueOf(const JobFlag& flag, const JobSlot
     case JobFlag::From::Output: return pathAt(files.output, flag.position);
     case JobFlag::From::Period: return presentText(files.period);
     case JobFlag::From::FolderInputs: return run ? run->joinedInputs : std::nullopt;
+    case JobFlag::From::Report: return files.izvjesce ? std::optional<QString>(QString()) : std::nullopt;
     }
     return std::nullopt;
 }
@@ -232,7 +236,9 @@ void CallConverter::runConverter(const std::shared_ptr<Job>& job, const std::vec
     const QString& mode = job->spec->mode;
     QStringList list{QStringLiteral("-mode"), mode};
     for (const Argument& argument : arguments) {
-        if (argument.value && !argument.value->isEmpty())
+        if (argument.alone && argument.value)
+            list << argument.flag;
+        else if (argument.value && !argument.value->isEmpty())
             list << argument.flag << *argument.value;
     }
 
@@ -334,6 +340,8 @@ void CallConverter::endJob(const std::shared_ptr<Job>& job, const QString& conve
     outcome.resultPath = job->resultPath;
     if (job->replacesInput && output.contains(QLatin1String("rezultat se sprema sa dodatkom 'converted'")))
         outcome.resultPath = convertedName(job->resultPath);
+    if (job->report && !outcome.resultPath.isEmpty())
+        outcome.reportPath = reportPathFor(outcome.resultPath, outcome.folderJob);
 
     QStringList reasons;
     if (const auto written = writeLog(job->spec->logName, output, reasons)) {

@@ -95,6 +95,8 @@ private:
     struct Argument {
         QString flag;
         std::optional<QString> value;
+        // Sent without a value.
+        bool alone = false;
     };
     struct FolderRun;
     struct Job;

@@ -26,6 +26,8 @@ struct JobSlots {
     MyFileList optional;
     MyFileList output;
     QString period;
+    // The converter reads the result back and writes the carry-over report.
+    bool izvjesce = false;
 };
 
 // One converter flag and where its value comes from.
@@ -37,6 +39,8 @@ struct JobFlag {
         Period,
         // The workbooks found in a folder job's input folder, joined by ",".
         FolderInputs,
+        // No value: the flag alone, sent when the slots ask for the report.
+        Report,
     };
 
     QString flag;

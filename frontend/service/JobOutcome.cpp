@@ -1,5 +1,7 @@
 #include "service/JobOutcome.h"
 
+#include <QDir>
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -56,6 +58,17 @@ OutputLines scan(const QString& output)
 QString commaRefusalLine(const QString& path)
 {
     return kCommaRefusal + path;
+}
+
+QString reportPathFor(const QString& resultPath, bool folderJob)
+{
+    if (folderJob)
+        return QDir(resultPath).filePath(QStringLiteral("izvjesce.html"));
+    const QString extension = QStringLiteral(".xls");
+    QString stem = resultPath;
+    if (stem.endsWith(extension, Qt::CaseInsensitive))
+        stem.chop(extension.size());
+    return stem + QStringLiteral(".izvjesce.html");
 }
 
 JobOutcome readJobOutcome(const QString& output, const std::optional<QStringList>& listedForms)

@@ -39,6 +39,9 @@ struct JobOutcome {
     bool folderJob = false;
     // Where the result went: the file of a single-form job, the folder of a folder job.
     QString resultPath;
+    // The carry-over report: beside a single form's result, the index in a
+    // folder job's folder; empty when the job did not ask for one.
+    QString reportPath;
     // Where the log was written; empty when it could not be.
     QString logPath;
     // Why the log could not be written; empty when it was.
@@ -48,6 +51,10 @@ struct JobOutcome {
 // The line the runner puts at the top of a folder job's log for each form it
 // leaves out: the converter takes the forms as one comma-separated list.
 QString commaRefusalLine(const QString& path);
+
+// Where the converter writes the report of a result: "x.xls" gives
+// "x.izvjesce.html"; a folder job's index is "izvjesce.html" in its folder.
+QString reportPathFor(const QString& resultPath, bool folderJob);
 
 // The line that ends the log of a job stopped by closing the program.
 inline const QString kStoppedByClosingLine = QStringLiteral("Prekinuto zatvaranjem programa");

@@ -185,6 +185,13 @@ void ConversionModeState::build()
         }
     }
 
+    if (m_mode->isConvertPage()) {
+        auto* report = new ToggleSwitch(m_mode->izvjesceOPreracunu, content);
+        report->setObjectName(QStringLiteral("reportSwitch"));
+        connect(report, &QAbstractButton::toggled, this, [this](bool on) { m_mode->izvjesceOPreracunu = on; });
+        column->addWidget(labelled(QStringLiteral("Izvješće o preračunu"), report, content));
+    }
+
     if (!m_mode->optionalFiles.empty()) {
         heading(QStringLiteral("Opcionalni podaci"));
         if (m_mode->hasPreviousYearForm) {
@@ -332,7 +339,8 @@ void ConversionModeState::_setSelectedPeriod(const QString& period)
 void ConversionModeState::_startJob()
 {
     if (const std::optional<ConverterJob> job = m_mode->job())
-        m_mode->runner().run(*job, {mandatoryInEffect(), optionalInEffect(), m_mode->outputPaths, m_mode->selectedPeriod});
+        m_mode->runner().run(*job, {mandatoryInEffect(), optionalInEffect(), m_mode->outputPaths, m_mode->selectedPeriod,
+                                    m_mode->isConvertPage() && m_mode->izvjesceOPreracunu});
 }
 
 } // namespace vetrano

@@ -37,6 +37,7 @@ ResultLine::ResultLine(std::shared_ptr<UrlLauncher> launcher, QWidget* parent)
       m_path(new ElidedLabel(this)),
       m_openForm(makeButton(QStringLiteral("Otvori obrazac"), QStringLiteral("openFormButton"), this)),
       m_openFolder(makeButton(QStringLiteral("Otvori mapu"), QStringLiteral("openFolderButton"), this)),
+      m_openReport(makeButton(QStringLiteral("Otvori izvješće"), QStringLiteral("openReportButton"), this)),
       m_showLog(makeButton(QStringLiteral("Prikaži dnevnik"), QStringLiteral("showLogButton"), this))
 {
     m_path->setObjectName(QStringLiteral("resultPath"));
@@ -49,6 +50,7 @@ ResultLine::ResultLine(std::shared_ptr<UrlLauncher> launcher, QWidget* parent)
     buttons->addStretch();
     buttons->addWidget(m_openForm);
     buttons->addWidget(m_openFolder);
+    buttons->addWidget(m_openReport);
     buttons->addWidget(m_showLog);
     buttons->addStretch();
 
@@ -62,6 +64,7 @@ ResultLine::ResultLine(std::shared_ptr<UrlLauncher> launcher, QWidget* parent)
     connect(m_openFolder, &QPushButton::clicked, this, [this] {
         open(m_outcome->folderJob ? m_outcome->resultPath : QFileInfo(m_outcome->resultPath).path());
     });
+    connect(m_openReport, &QPushButton::clicked, this, [this] { open(m_outcome->reportPath); });
     connect(m_showLog, &QPushButton::clicked, this, &ResultLine::showLog);
     showOutcome(std::nullopt);
 }
@@ -83,6 +86,8 @@ void ResultLine::showOutcome(const std::optional<JobOutcome>& outcome)
     m_openFolder->setVisible(delivered);
     const QString folder = outcome->folderJob ? outcome->resultPath : QFileInfo(outcome->resultPath).path();
     m_openFolder->setEnabled(QFileInfo(folder).isDir());
+    // A form whose read-back failed still has its report: it says what differs.
+    m_openReport->setVisible(!outcome->reportPath.isEmpty() && QFileInfo(outcome->reportPath).isFile());
     if (m_viewer)
         m_viewer->showOutcome(*outcome);
 }

@@ -38,6 +38,7 @@ private:
     ElidedLabel* m_path;
     QPushButton* m_openForm;
     QPushButton* m_openFolder;
+    QPushButton* m_openReport;
     QPushButton* m_showLog;
     QPointer<LogViewer> m_viewer;
 };

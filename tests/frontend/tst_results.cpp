@@ -120,6 +120,7 @@ private slots:
     void incompleteFill();
     void resultLineOpensTheFormAndItsFolder();
     void resultLineStaysUntilTheNextRun();
+    void reportSwitchAndOpenReport();
     void viewerMarksErrorLinesAndCopiesThePath();
     void closingDuringAJob();
     void closingWithoutAJob();
@@ -423,6 +424,39 @@ void ResultsTest::bannerNarrowsWithTheSmallestWindow()
     QCOMPARE(page->horizontalScrollBar()->maximum(), 0);
     // Narrower, the whole text still shows.
     QVERIFY(QFontMetrics(f.banner()->font()).horizontalAdvance(f.banner()->text()) <= f.banner()->contentsRect().width());
+}
+
+void ResultsTest::reportSwitchAndOpenReport()
+{
+    ResultScreen f;
+    f.select(2);
+    const QString folder = f.converter.scratch(QStringLiteral("Predano 2024"));
+    const QString saved = folder + QStringLiteral("/GFI Trgovina 2024.xls");
+    const QString report = folder + QStringLiteral("/GFI Trgovina 2024.izvjesce.html");
+    QDir().mkpath(folder);
+    touch(saved);
+    touch(report);
+    f.choose(QStringLiteral("outputRow"), 0, saved);
+    QVERIFY(f.find<ToggleSwitch>(QStringLiteral("reportSwitch"))->isChecked());
+    QVERIFY(f.run().contains(QStringLiteral("-izvjesce")));
+    QVERIFY(f.buttonShown("openReportButton"));
+    QTest::mouseClick(f.lineButton("openReportButton"), Qt::LeftButton);
+    QCOMPARE(f.launcher->urls, (QList<QUrl>{QUrl::fromLocalFile(report)}));
+
+    // Switched off, the flag is not sent and an earlier run's report is not offered.
+    f.clickSwitch(QStringLiteral("reportSwitch"));
+    QVERIFY(!f.run().contains(QStringLiteral("-izvjesce")));
+    QVERIFY(f.buttonShown("openFormButton"));
+    QVERIFY(!f.buttonShown("openReportButton"));
+
+    // A folder job offers the index in its output folder.
+    const QString output = f.converter.scratch(QStringLiteral("obrasci 2024"));
+    QDir().mkpath(output);
+    touch(output + QStringLiteral("/izvjesce.html"));
+    f.runFolderJob({QStringLiteral("Trgovina.xls"), QStringLiteral("Usluge.xls")}, QStringLiteral("folder_all_delivered.txt"));
+    QVERIFY(f.buttonShown("openReportButton"));
+    QTest::mouseClick(f.lineButton("openReportButton"), Qt::LeftButton);
+    QCOMPARE(f.launcher->urls.last(), QUrl::fromLocalFile(output + QStringLiteral("/izvjesce.html")));
 }
 
 QTEST_MAIN(ResultsTest)

@@ -220,7 +220,7 @@ void ScreenTest::periodDropdownOnNpPages()
     QCOMPARE(f.home().conversionMode(4).selectedPeriod, QStringLiteral("2022-06"));
     QTRY_VERIFY(f.find<QComboBox>(QStringLiteral("periodBox")) != box);
     QCOMPARE(f.find<QComboBox>(QStringLiteral("periodBox"))->currentText(), QStringLiteral("2022-06"));
-    QCOMPARE(f.run(), (QStringList{"-mode", "pretvoriNP", "-razdoblje", "2022-06"}));
+    QCOMPARE(f.run(), (QStringList{"-mode", "pretvoriNP", "-razdoblje", "2022-06", "-izvjesce"}));
 
     // The other NP page keeps its own choice.
     f.select(5);

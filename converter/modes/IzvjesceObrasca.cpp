@@ -1,0 +1,246 @@
+#include "modes/IzvjesceObrasca.h"
+
+#include <cmath>
+#include <fstream>
+
+#include "izvjesce/IzPrijenosa.h"
+#include "izvjesce/Iznos.h"
+#include "izvjesce/Zbrojevi.h"
+#include "office/FileSystem.h"
+#include "prijenos/PrijenosIznosa.h"
+#include "xlsx/Errors.h"
+
+namespace vetrano {
+
+using izvjesce::VrijednostProvjere;
+
+namespace {
+
+// The working copy of the read-back lives in a folder of its own, so that
+// LibreOffice, which names its copy after the delivered file, cannot write
+// over a workbook of the user's that happens to share that name.
+const char* const kMapaProvjere = ".vetrano-provjera";
+
+std::string tekstCelije(const xlsx::CellValue& value) {
+    const xlsx::CellValue& v = value.result();
+    if (v.kind() == xlsx::CellValue::Kind::Text) return v.asText();
+    if (v.kind() == xlsx::CellValue::Kind::Integer) return std::to_string(v.asInteger());
+    if (v.kind() == xlsx::CellValue::Kind::Real && std::trunc(v.asReal()) == v.asReal() && std::fabs(v.asReal()) < 1e15) {
+        return std::to_string(static_cast<std::int64_t>(v.asReal()));
+    }
+    return v.isEmpty() ? std::string() : v.toString();
+}
+
+bool jednako(const VrijednostProvjere& ocekivano, const VrijednostProvjere& pronadeno, bool doCenta) {
+    const double* a = std::get_if<double>(&ocekivano);
+    const double* b = std::get_if<double>(&pronadeno);
+    if (a && b) {
+        if (doCenta) return izvjesce::uCente(*a) == izvjesce::uCente(*b);
+        return std::fabs(*a - *b) <= 1e-9 * std::max(1.0, std::fabs(*a));
+    }
+    return ocekivano == pronadeno;
+}
+
+}  // namespace
+
+VrijednostProvjere vrijednostZaProvjeru(const xlsx::CellValue& value) {
+    const xlsx::CellValue& v = value.result();
+    switch (v.kind()) {
+        case xlsx::CellValue::Kind::Integer:
+        case xlsx::CellValue::Kind::Real:
+            return v.asReal();
+        case xlsx::CellValue::Kind::Boolean:
+            return v.asBoolean() ? 1.0 : 0.0;
+        case xlsx::CellValue::Kind::Text:
+            if (v.asText().empty()) return std::monostate{};
+            return v.asText();
+        case xlsx::CellValue::Kind::Date:
+            return v.toString();
+        default:
+            return std::monostate{};
+    }
+}
+
+IzvjesceObrasca::IzvjesceObrasca(ModeContext& ctx, const office::BridgeProfile& profil, const std::string& ulaz,
+                                 const std::string& predlozak)
+    : ctx_(ctx), profil_(profil) {
+    izvjesce_.zaglavlje.ulaz = izvjesce::opisiDatoteku(ulaz);
+    izvjesce_.zaglavlje.predlozak = izvjesce::opisiDatoteku(predlozak);
+    izvjesce_.zaglavlje.vrijeme_izrade = ctx.sada.value_or(ctx.danas);
+}
+
+void IzvjesceObrasca::zapamtiPrazno(const xlsx::Worksheet& refStrPrazno) {
+    prazno_.clear();
+    for (int red = 1; red <= kZadnjiRedZaglavlja; ++red) {
+        for (int stupac = 1; stupac <= kZadnjiStupacZaglavlja; ++stupac) {
+            prazno_[{red, stupac}] = refStrPrazno.cell(red, stupac);
+        }
+    }
+}
+
+void IzvjesceObrasca::prijenos(const xlsx::Workbook& staroKnjiga, const xlsx::Workbook& novoKnjiga,
+                               const std::vector<SheetZaPopunjavanje>& listovi, const std::vector<PrenesenRedak>& redci,
+                               const std::optional<std::int64_t>& staraGodina) {
+    // The workbook API hands out sheets only from a non-const workbook.
+    auto& stari = const_cast<xlsx::Workbook&>(staroKnjiga);
+    auto& novi = const_cast<xlsx::Workbook&>(novoKnjiga);
+    izvjesce::ZaglavljeIzvjesca& z = izvjesce_.zaglavlje;
+    z.naziv_subjekta = tekstCelije(stari.sheet("RefStr").cell("C29"));
+    z.oib = tekstCelije(stari.sheet("RefStr").cell("C27"));
+    z.stara_godina = staraGodina ? static_cast<int>(*staraGodina) : 0;
+    z.nova_godina = staraGodina ? z.stara_godina + 1 : 0;
+    z.preracun = valutaGodine(staraGodina) == ValutaObrasca::Kuna ? izvjesce::Preracun::UEure
+                                                                  : izvjesce::Preracun::BezPreracuna;
+    usporedbe_.clear();
+    izvjesce_.listovi.clear();
+    for (const SheetZaPopunjavanje& raspored : listovi) {
+        std::vector<PrenesenRedak> lista;
+        for (const PrenesenRedak& p : redci) {
+            if (p.sheet == raspored.sheet_name) lista.push_back(p);
+        }
+        izvjesce::ListIzvjesca list = izvjesce::listIzPrijenosa(raspored, lista, z.preracun);
+        const xlsx::Worksheet& sheet = novi.sheet(raspored.sheet_name);
+        const int stupac = raspored.prethodna_column;
+        try {
+            izvjesce::izracunajZbrojeve(
+                list, stupac, z.preracun,
+                [&](int red) -> std::optional<std::string> {
+                    const xlsx::CellValue f = sheet.cell(red, stupac);
+                    return f.kind() == xlsx::CellValue::Kind::Formula ? std::optional(f.formulaText()) : std::nullopt;
+                },
+                [&](const xlsx::CellRef& ref) -> std::optional<double> {
+                    const xlsx::CellValue v = sheet.cell(ref.row, ref.column).result();
+                    return v.isNumber() ? std::optional(v.asReal()) : std::nullopt;
+                });
+        } catch (const xlsx::Error& e) {
+            ctx_.out.err("Zbrojevi lista " + raspored.sheet_name + " nisu izračunati za izvješće: " + e.what());
+        }
+        for (const PrenesenRedak& p : lista) {
+            if (!p.upisana || sadrziOznaku(raspored.formule_red, p.aop)) continue;
+            const auto r = std::find_if(list.redci.begin(), list.redci.end(),
+                                        [&](const izvjesce::RedakIzvjesca& x) { return x.red == p.row; });
+            usporedbe_.push_back({raspored.sheet_name, p.row, stupac, r == list.redci.end() ? kPraznaOznaka : r->aop,
+                                  vrijednostZaProvjeru(*p.upisana), false});
+        }
+        for (const izvjesce::RedakIzvjesca& r : list.redci) {
+            if (r.zbrojni && r.zbroj_prenesenih) {
+                usporedbe_.push_back({raspored.sheet_name, r.red, stupac, r.aop, *r.zbroj_prenesenih, true});
+            }
+        }
+        izvjesce_.listovi.push_back(std::move(list));
+    }
+    const xlsx::Worksheet& zaglavlje = novi.sheet("RefStr");
+    for (const auto& [mjesto, prije] : prazno_) {
+        const xlsx::CellValue sada = zaglavlje.cell(mjesto.first, mjesto.second);
+        if (sada.kind() == xlsx::CellValue::Kind::Formula || sada == prije) continue;
+        usporedbe_.push_back({"RefStr", mjesto.first, mjesto.second, kPraznaOznaka, vrijednostZaProvjeru(sada), false});
+    }
+}
+
+void IzvjesceObrasca::provjeri(const office::XlsResult& isporuka) {
+    izvjesce::IshodProvjere& provjera = izvjesce_.provjera;
+    provjera = {};
+    office::FileSystem& files = ctx_.files;
+    const std::string mapa = office::fromPath(office::toPath(ctx_.workingFolder) / kMapaProvjere);
+    office::BridgeProfile profil = profil_;
+    profil.workingCopies = {"isporuceni.xlsx"};
+    profil.instance = office::ExcelInstance::PerOperation;
+    profil.printsInputFolder = false;
+    profil.libreConvertsIntoOutputFolder = false;
+    profil.libreErrorToXlsx.clear();
+    try {
+        files.makeFreshFolder(mapa);
+        // The bridge's own lines about the office application are no part of
+        // the verification; a read-back that fails says so below.
+        RecordingOutput tiho;
+        office::FormatBridge bridge(ctx_.office, ctx_.libreOffice, files, tiho, profil, mapa);
+        const std::string kopija = bridge.inWorkingFolder(bridge.xlsTOxlsx({isporuka.path}).at(0));
+        if (!files.exists(kopija)) throw std::runtime_error("nije ga moguće pretvoriti za čitanje");
+        xlsx::Workbook procitano = xlsx::Workbook::open(kopija);
+        for (const Usporedba& u : usporedbe_) {
+            const VrijednostProvjere pronadeno = vrijednostZaProvjeru(procitano.sheet(u.list).cell(u.red, u.stupac));
+            if (jednako(u.ocekivano, pronadeno, u.iznos)) {
+                ++provjera.provjereno;
+            } else {
+                provjera.razlike.push_back({u.list, u.red, u.stupac, u.aop, u.ocekivano, pronadeno});
+            }
+        }
+    } catch (const std::exception& e) {
+        provjera.provjereno = 0;
+        provjera.razlike.clear();
+        provjera.neuspjeh = "isporučeni obrazac " + isporuka.path + " nije pročitan: " + e.what();
+    }
+    try {
+        files.removeTree(mapa);
+    } catch (const std::exception&) {
+        // A folder left behind holds only a copy of the delivered form.
+    }
+}
+
+bool IzvjesceObrasca::zavrsi(const office::XlsResult& isporuka) {
+    Output& out = ctx_.out;
+    provjeri(isporuka);
+    const izvjesce::IshodProvjere& provjera = izvjesce_.provjera;
+    if (provjera.neuspjeh) {
+        out.err("Provjera isporučenog obrasca nije moguća: " + *provjera.neuspjeh);
+    } else if (provjera.razlike.empty()) {
+        out.line(izvjesce::porukaProvjere(provjera));
+    } else {
+        for (const izvjesce::RazlikaProvjere& r : provjera.razlike) out.err(izvjesce::opisRazlike(r));
+    }
+
+    putanja_.clear();
+    const std::string putanja = izvjesce::nazivIzvjesca(isporuka.path);
+    try {
+        izvjesce_.zaglavlje.rezultat = izvjesce::opisiDatoteku(isporuka.path);
+        std::ofstream file(office::toPath(putanja), std::ios::binary | std::ios::trunc);
+        file << izvjesce::napisiIzvjesceHtml(izvjesce_);
+        file.close();
+        if (!file) throw std::runtime_error("zapisivanje nije uspjelo");
+        putanja_ = putanja;
+        out.line("Izvješće o preračunu: " + putanja);
+    } catch (const std::exception& e) {
+        out.err("Izvješće o preračunu nije zapisano: " + putanja + ": " + e.what());
+    }
+    return provjera.sveTocno();
+}
+
+std::string mapaKazala(const std::optional<std::string>& izlaznaMapa, const std::vector<std::string>& obrasci) {
+    if (izlaznaMapa && !izlaznaMapa->empty()) return *izlaznaMapa;
+    if (obrasci.empty()) return ".";
+    const auto mapa = office::toPath(obrasci.front()).parent_path();
+    return mapa.empty() ? std::string(".") : office::fromPath(mapa);
+}
+
+izvjesce::StavkaKazala stavkaKazala(ModeContext& ctx, const IshodObrasca& ishod, const std::string& putanjaIzvjesca) {
+    izvjesce::StavkaKazala stavka;
+    stavka.obrazac = office::fromPath(office::toPath(ishod.ulaz).filename());
+    stavka.ishod = ishod.konvertiran()       ? izvjesce::IshodUKazalu::Konvertiran
+                   : ishod.razlikeUProvjeri ? izvjesce::IshodUKazalu::RazlikeUProvjeri
+                                            : izvjesce::IshodUKazalu::NijeKonvertiran;
+    if (ishod.neuspjeh) stavka.napomena = *ishod.neuspjeh;
+    if (!putanjaIzvjesca.empty()) {
+        try {
+            stavka.izvjesce = ctx.files.absolute(putanjaIzvjesca);
+        } catch (const std::exception&) {
+            stavka.izvjesce = putanjaIzvjesca;
+        }
+    }
+    return stavka;
+}
+
+void zapisiKazalo(ModeContext& ctx, const std::string& mapa, const std::vector<izvjesce::StavkaKazala>& stavke) {
+    const std::string putanja = office::fromPath(office::toPath(mapa) / izvjesce::kNazivKazala);
+    try {
+        izvjesce::KazaloIzvjesca kazalo{ctx.files.absolute(mapa), ctx.sada.value_or(ctx.danas), stavke};
+        std::ofstream file(office::toPath(putanja), std::ios::binary | std::ios::trunc);
+        file << izvjesce::napisiKazaloHtml(kazalo);
+        file.close();
+        if (!file) throw std::runtime_error("zapisivanje nije uspjelo");
+        ctx.out.line("Popis izvješća: " + putanja);
+    } catch (const std::exception& e) {
+        ctx.out.err("Popis izvješća nije zapisan: " + putanja + ": " + e.what());
+    }
+}
+
+}  // namespace vetrano
