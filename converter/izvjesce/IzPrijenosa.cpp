@@ -23,7 +23,7 @@ AopOznaka oznaka(const xlsx::CellValue& v) {
 }  // namespace
 
 ListIzvjesca listIzPrijenosa(const SheetZaPopunjavanje& list, const std::vector<PrenesenRedak>& redci,
-                             Preracun preracun) {
+                             ValutaObrasca preracun) {
     ListIzvjesca izvjesce{list.sheet_name, {}};
     for (const PrenesenRedak& p : redci) {
         if (p.aop.isEmpty()) continue;
@@ -34,7 +34,7 @@ ListIzvjesca listIzPrijenosa(const SheetZaPopunjavanje& list, const std::vector<
         r.zbrojni = sadrziOznaku(list.formule_red, p.aop);
         if (p.upisana && !r.zbrojni) {
             r.preneseni_iznos = iznos(*p.upisana);
-            r.bez_preracuna = preracun == Preracun::UEure && sadrziOznaku(list.aop_ignore_EUR_conversion, p.aop);
+            r.bez_preracuna = preracun == ValutaObrasca::Kuna && sadrziOznaku(list.aop_ignore_EUR_conversion, p.aop);
         }
         izvjesce.redci.push_back(std::move(r));
     }

@@ -14,6 +14,6 @@ namespace vetrano::izvjesce {
 // sheet carries without converting is marked so, unless `preracun` converts
 // nothing anyway.
 ListIzvjesca listIzPrijenosa(const SheetZaPopunjavanje& list, const std::vector<PrenesenRedak>& redci,
-                             Preracun preracun);
+                             ValutaObrasca preracun);
 
 }  // namespace vetrano::izvjesce

@@ -23,16 +23,16 @@ std::optional<std::int64_t> razlikaUCentima(const RedakIzvjesca& redak) {
     return uCente(*redak.zbroj_prenesenih) - uCente(*redak.zasebno_preracunat_zbroj);
 }
 
-VrstaRazlike vrstaRazlike(const RedakIzvjesca& redak, Preracun preracun) {
+VrstaRazlike vrstaRazlike(const RedakIzvjesca& redak, ValutaObrasca preracun) {
     const std::optional<std::int64_t> razlika = razlikaUCentima(redak);
     if (!razlika || *razlika == 0) return VrstaRazlike::Nema;
     const std::int64_t velicina = *razlika < 0 ? -*razlika : *razlika;
     // Each converted line and the total itself are each off by half a cent at most.
-    const bool zaokruzivanje = preracun == Preracun::UEure && 2 * velicina <= redak.pribrojenih_redaka + 1;
+    const bool zaokruzivanje = preracun == ValutaObrasca::Kuna && 2 * velicina <= redak.pribrojenih_redaka + 1;
     return zaokruzivanje ? VrstaRazlike::Zaokruzivanje : VrstaRazlike::Druga;
 }
 
-SazetakIzvjesca sazmi(const std::vector<ListIzvjesca>& listovi, Preracun preracun) {
+SazetakIzvjesca sazmi(const std::vector<ListIzvjesca>& listovi, ValutaObrasca preracun) {
     SazetakIzvjesca sazetak;
     for (const ListIzvjesca& list : listovi) {
         for (const RedakIzvjesca& redak : list.redci) {

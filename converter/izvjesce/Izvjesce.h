@@ -10,12 +10,6 @@
 
 namespace vetrano::izvjesce {
 
-// How last year's amounts became this year's previous-year column.
-enum class Preracun {
-    UEure,         // kuna divided by the fixed rate, rounded to the cent
-    BezPreracuna,  // the old form already held euro
-};
-
 // One file the run read or wrote, as the report names it.
 struct DatotekaIzvjesca {
     std::string naziv;   // the file name, without its folder
@@ -31,7 +25,7 @@ struct ZaglavljeIzvjesca {
     std::string oib;             // RefStr C27
     int stara_godina = 0;        // report year of last year's form
     int nova_godina = 0;
-    Preracun preracun = Preracun::UEure;
+    ValutaObrasca preracun = ValutaObrasca::Kuna;
     xlsx::DateTime vrijeme_izrade;  // local date and time of the run
     DatotekaIzvjesca ulaz;          // last year's filed form (-in)
     DatotekaIzvjesca predlozak;     // the blank form (-default)
@@ -100,7 +94,7 @@ enum class VrstaRazlike {
     Druga,          // a line missing or changed, or last year's total did not add up
 };
 
-VrstaRazlike vrstaRazlike(const RedakIzvjesca& redak, Preracun preracun);
+VrstaRazlike vrstaRazlike(const RedakIzvjesca& redak, ValutaObrasca preracun);
 
 struct SazetakIzvjesca {
     int prenesenih = 0;                  // lines that are no sums and received an amount
@@ -109,7 +103,7 @@ struct SazetakIzvjesca {
     int zbrojeva_s_drugom_razlikom = 0;  // sum lines whose difference rounding cannot explain
 };
 
-SazetakIzvjesca sazmi(const std::vector<ListIzvjesca>& listovi, Preracun preracun);
+SazetakIzvjesca sazmi(const std::vector<ListIzvjesca>& listovi, ValutaObrasca preracun);
 
 // The plain line of a verification without differences:
 // "Provjera isporučenog obrasca: 312 iznosa, sve točno".

@@ -124,8 +124,8 @@ std::string redPodatka(const std::string& naziv, const std::string& vrijednostHt
     return "<tr><th>" + tekst(naziv) + "</th><td>" + vrijednostHtml + "</td></tr>\n";
 }
 
-std::string opisPreracuna(Preracun preracun) {
-    if (preracun == Preracun::BezPreracuna) return "bez preračuna (iznosi su već u eurima)";
+std::string opisPreracuna(ValutaObrasca preracun) {
+    if (preracun == ValutaObrasca::Euro) return "bez preračuna (iznosi su već u eurima)";
     return "preračunato u eure po fiksnom tečaju " + formatirajBroj(kTecajKunaZaEuro, 4) +
            " kn za 1 €, svaki iznos zaokružen na cente, polovica prema parnom";
 }
@@ -154,18 +154,18 @@ std::string zaglavlje(const ZaglavljeIzvjesca& z) {
 
 // A rounding difference in cents; any other in euro, since a missing line can
 // make it millions of cents.
-std::string oznakaRazlike(std::int64_t centi, VrstaRazlike vrsta, Preracun preracun) {
+std::string oznakaRazlike(std::int64_t centi, VrstaRazlike vrsta, ValutaObrasca preracun) {
     if (vrsta == VrstaRazlike::Zaokruzivanje) {
         return "<span class=\"razlika\">" + tekst(opisCenti(centi)) + "</span><br/>razlika zbog zaokruživanja";
     }
-    const char* razlog = preracun == Preracun::UEure ? "veća od mogućeg zaokruživanja: provjerite redke zbroja"
+    const char* razlog = preracun == ValutaObrasca::Kuna ? "veća od mogućeg zaokruživanja: provjerite redke zbroja"
                                                      : "prošlogodišnji zbroj nije jednak zbroju redaka";
     const std::string iznos = (centi > 0 ? "+" : "") + formatirajIznos(static_cast<double>(centi) / 100) + " €";
     return "<span class=\"razlika\">" + tekst(iznos) + "</span><br/>" + tekst(razlog);
 }
 
 std::string tablicaLista(const ListIzvjesca& list, const ZaglavljeIzvjesca& z) {
-    const bool preracun = z.preracun == Preracun::UEure;
+    const bool preracun = z.preracun == ValutaObrasca::Kuna;
     const std::string staraJedinica = preracun ? "kn" : "€";
     std::string html = "<section class=\"list\">\n<h2>List " + tekst(list.naziv) +
                        "</h2>\n<table class=\"iznosi\">\n<thead><tr>"
@@ -207,7 +207,7 @@ std::string sazetak(const Izvjesce& izvjesce) {
     std::string html = "<section class=\"sazetak\">\n<h2>Sažetak</h2>\n<table class=\"sazetak\">\n";
     html += redPodatka("Preneseni redci", std::to_string(s.prenesenih));
     html += redPodatka("Prazni redci", std::to_string(s.praznih));
-    if (izvjesce.zaglavlje.preracun == Preracun::UEure) {
+    if (izvjesce.zaglavlje.preracun == ValutaObrasca::Kuna) {
         html += redPodatka("Zbrojni redci s razlikom zbog zaokruživanja", std::to_string(s.zbrojeva_sa_zaokruzivanjem));
     }
     html += redPodatka("Zbrojni redci s drugom razlikom",

@@ -65,7 +65,7 @@ private:
 
 }  // namespace
 
-void izracunajZbrojeve(ListIzvjesca& list, int stupac, Preracun preracun, const FormulaRetka& formula,
+void izracunajZbrojeve(ListIzvjesca& list, int stupac, ValutaObrasca preracun, const FormulaRetka& formula,
                        const VrijednostCelije& ostale) {
     Zbrajanje zbrajanje(list, stupac, formula, ostale);
     for (RedakIzvjesca& r : list.redci) {
@@ -75,7 +75,7 @@ void izracunajZbrojeve(ListIzvjesca& list, int stupac, Preracun preracun, const 
         r.pribrojenih_redaka = z.pribrojenih;
         r.zasebno_preracunat_zbroj.reset();
         if (r.prosli_iznos) {
-            r.zasebno_preracunat_zbroj = preracun == Preracun::UEure ? pretvoriUEure(*r.prosli_iznos) : *r.prosli_iznos;
+            r.zasebno_preracunat_zbroj = preracun == ValutaObrasca::Kuna ? pretvoriUEure(*r.prosli_iznos) : *r.prosli_iznos;
         }
     }
 }

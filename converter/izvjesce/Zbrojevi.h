@@ -29,7 +29,7 @@ using FormulaRetka = std::function<std::optional<std::string>(int red)>;
 // without a formula keeps no total over the carried lines.
 // Throws NepodrzanaFormula, and ZbrojNijeIzracunljiv when a cell outside the
 // sheet's lines is read and `ostale` is empty.
-void izracunajZbrojeve(ListIzvjesca& list, int stupac, Preracun preracun, const FormulaRetka& formula,
+void izracunajZbrojeve(ListIzvjesca& list, int stupac, ValutaObrasca preracun, const FormulaRetka& formula,
                        const VrijednostCelije& ostale = {});
 
 }  // namespace vetrano::izvjesce

@@ -89,8 +89,7 @@ void IzvjesceObrasca::prijenos(const xlsx::Workbook& staroKnjiga, const xlsx::Wo
     z.oib = tekstCelije(stari.sheet("RefStr").cell("C27"));
     z.stara_godina = staraGodina ? static_cast<int>(*staraGodina) : 0;
     z.nova_godina = staraGodina ? z.stara_godina + 1 : 0;
-    z.preracun = valutaGodine(staraGodina) == ValutaObrasca::Kuna ? izvjesce::Preracun::UEure
-                                                                  : izvjesce::Preracun::BezPreracuna;
+    z.preracun = valutaGodine(staraGodina);
     usporedbe_.clear();
     izvjesce_.listovi.clear();
     for (const SheetZaPopunjavanje& raspored : listovi) {

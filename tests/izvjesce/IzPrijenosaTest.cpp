@@ -3,6 +3,7 @@
 #include "izvjesce/IzPrijenosa.h"
 
 using namespace vetrano::izvjesce;
+using vetrano::ValutaObrasca;
 using vetrano::PrenesenRedak;
 using xlsx::CellValue;
 
@@ -18,7 +19,7 @@ TEST(IzPrijenosa, TheWalksRowsBecomeLinesSumLinesAndUnconvertedLines) {
         {"PRRAS", 24, CellValue::text("x"), CellValue(), std::nullopt},
     };
 
-    const ListIzvjesca list = listIzPrijenosa(prras, redci, Preracun::UEure);
+    const ListIzvjesca list = listIzPrijenosa(prras, redci, ValutaObrasca::Kuna);
     EXPECT_EQ(list.naziv, "PRRAS");
     ASSERT_EQ(list.redci.size(), 5u);  // row 22 has no mark
 
@@ -38,5 +39,5 @@ TEST(IzPrijenosa, TheWalksRowsBecomeLinesSumLinesAndUnconvertedLines) {
     EXPECT_EQ(list.redci[3].preneseni_iznos, 12.5);
     EXPECT_FALSE(list.redci[4].aop);
 
-    EXPECT_FALSE(listIzPrijenosa(prras, redci, Preracun::BezPreracuna).redci[3].bez_preracuna);
+    EXPECT_FALSE(listIzPrijenosa(prras, redci, ValutaObrasca::Euro).redci[3].bez_preracuna);
 }

@@ -6,6 +6,7 @@
 #include "izvjesce/IzvjesceHtml.h"
 
 using namespace vetrano::izvjesce;
+using vetrano::ValutaObrasca;
 
 namespace {
 const std::string kNaziv = "Obrt <Vrh> & \"Sinovi\" d.o.o.";
@@ -22,7 +23,7 @@ RedakIzvjesca zbroj(int red, double prosli, double prenesenih, double zasebno, i
 
 // A converted form with one rounding difference (row 10), one equal total
 // (row 14) and one total that misses a whole line (row 16).
-Izvjesce izvjesce(Preracun preracun) {
+Izvjesce izvjesce(ValutaObrasca preracun) {
     Izvjesce i;
     i.zaglavlje.naziv_subjekta = kNaziv;
     i.zaglavlje.oib = "12345678903";
@@ -68,7 +69,7 @@ std::string celija(const pugi::xml_document& doc, int red, int stupac) {
 }  // namespace
 
 TEST(IzvjesceHtml, SumLinesShowBothTotalsAndTheirDifferenceInCents) {
-    const pugi::xml_document doc = parsiraj(napisiIzvjesceHtml(izvjesce(Preracun::UEure)));
+    const pugi::xml_document doc = parsiraj(napisiIzvjesceHtml(izvjesce(ValutaObrasca::Kuna)));
 
     EXPECT_TRUE(doc.select_node("//tr[@class='zbroj'][td[1]='10']"));
     EXPECT_FALSE(doc.select_node("//tr[@class='zbroj'][td[1]='11']"));
@@ -102,7 +103,7 @@ TEST(IzvjesceHtml, SumLinesShowBothTotalsAndTheirDifferenceInCents) {
 }
 
 TEST(IzvjesceHtml, ASelfContainedPageThatEscapesEveryText) {
-    Izvjesce i = izvjesce(Preracun::UEure);
+    Izvjesce i = izvjesce(ValutaObrasca::Kuna);
     i.listovi[0].naziv = "RDG </table><script>";
     i.zaglavlje.ulaz.naziv = std::string("Obrt \x8A") + "uma\x01.xls";  // Windows-1250 Š and a control character
     const std::string html = napisiIzvjesceHtml(i);
@@ -124,14 +125,14 @@ TEST(IzvjesceHtml, ASelfContainedPageThatEscapesEveryText) {
 }
 
 TEST(IzvjesceHtml, TheHeaderStatesTheCurrencyRule) {
-    const pugi::xml_document kune = parsiraj(napisiIzvjesceHtml(izvjesce(Preracun::UEure)));
+    const pugi::xml_document kune = parsiraj(napisiIzvjesceHtml(izvjesce(ValutaObrasca::Kuna)));
     EXPECT_STREQ(kune.select_node("//table[@class='podaci']/tr[th='Iznosi']/td").node().child_value(),
                  "preračunato u eure po fiksnom tečaju 7,5345 kn za 1 €, svaki iznos zaokružen na cente, polovica "
                  "prema parnom");
     EXPECT_STREQ(kune.select_node("//table[@class='podaci']/tr[th='Izrađeno']/td").node().child_value(),
                  "15.12.2026. u 09:05:07");
 
-    const std::string euri = napisiIzvjesceHtml(izvjesce(Preracun::BezPreracuna));
+    const std::string euri = napisiIzvjesceHtml(izvjesce(ValutaObrasca::Euro));
     const pugi::xml_document doc = parsiraj(euri);
     EXPECT_STREQ(doc.select_node("//table[@class='podaci']/tr[th='Iznosi']/td").node().child_value(),
                  "bez preračuna (iznosi su već u eurima)");
@@ -142,7 +143,7 @@ TEST(IzvjesceHtml, TheHeaderStatesTheCurrencyRule) {
 }
 
 TEST(IzvjesceHtml, VerificationDifferencesAreListedAndWorded) {
-    Izvjesce i = izvjesce(Preracun::UEure);
+    Izvjesce i = izvjesce(ValutaObrasca::Kuna);
     i.provjera.razlike = {{"Bilanca", 12, 9, 4, 1000.01, 1000.02},
                           {"RefStr", 29, 3, std::nullopt, std::string("A & B"), std::monostate{}}};
     const pugi::xml_document doc = parsiraj(napisiIzvjesceHtml(i));

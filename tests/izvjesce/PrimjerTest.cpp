@@ -9,6 +9,7 @@
 #include "xlsx/Workbook.h"
 
 using namespace vetrano::izvjesce;
+using vetrano::ValutaObrasca;
 
 namespace {
 struct AmountSheet {
@@ -51,7 +52,7 @@ Izvjesce primjer() {
             if (!r.zbrojni && r.prosli_iznos) r.preneseni_iznos = vetrano::pretvoriUEure(*r.prosli_iznos);
             list.redci.push_back(r);
         }
-        izracunajZbrojeve(list, kPrethodna, Preracun::UEure, [&](int red) -> std::optional<std::string> {
+        izracunajZbrojeve(list, kPrethodna, ValutaObrasca::Kuna, [&](int red) -> std::optional<std::string> {
             const xlsx::CellValue f = novaStrana.cell(red, kPrethodna);
             return f.kind() == xlsx::CellValue::Kind::Formula ? std::optional(f.formulaText()) : std::nullopt;
         });
@@ -76,7 +77,7 @@ const RedakIzvjesca& redak(const Izvjesce& i, const std::string& list, int red) 
 TEST(PrimjerIzvjesca, EveryLineOfTheExampleAndOnlyRoundingDifferences) {
     const Izvjesce izvjesce = primjer();
 
-    const SazetakIzvjesca s = sazmi(izvjesce.listovi, Preracun::UEure);
+    const SazetakIzvjesca s = sazmi(izvjesce.listovi, ValutaObrasca::Kuna);
     EXPECT_EQ(s.prenesenih + s.praznih, (135 - 9 + 1) + (113 - 8 + 1) + (88 - 9 + 1) - (20 + 33 + 1));
     EXPECT_EQ(s.zbrojeva_s_drugom_razlikom, 0);
     EXPECT_EQ(s.zbrojeva_sa_zaokruzivanjem, 18);
@@ -85,7 +86,7 @@ TEST(PrimjerIzvjesca, EveryLineOfTheExampleAndOnlyRoundingDifferences) {
     EXPECT_EQ(aop109.aop, 109);
     EXPECT_EQ(aop109.pribrojenih_redaka, 15);
     EXPECT_EQ(razlikaUCentima(aop109), -2);
-    EXPECT_EQ(vrstaRazlike(aop109, Preracun::UEure), VrstaRazlike::Zaokruzivanje);
+    EXPECT_EQ(vrstaRazlike(aop109, ValutaObrasca::Kuna), VrstaRazlike::Zaokruzivanje);
 
     const std::string html = napisiIzvjesceHtml(izvjesce);
     pugi::xml_document doc;

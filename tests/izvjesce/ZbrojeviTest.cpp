@@ -6,6 +6,7 @@
 #include "izvjesce/Zbrojevi.h"
 
 using namespace vetrano::izvjesce;
+using vetrano::ValutaObrasca;
 
 namespace {
 using izvjesce_test::linija;
@@ -26,7 +27,7 @@ FormulaRetka formule(std::map<int, std::string> tekstovi) {
 
 TEST(Zbrojevi, NestedSumsAddTheCarriedLinesAndLastYearsTotalIsConvertedOnItsOwn) {
     ListIzvjesca list = bilanca();
-    izracunajZbrojeve(list, 9, Preracun::UEure, formule({{10, "SUM(I11:I13)"}, {14, "I10+I15"}}));
+    izracunajZbrojeve(list, 9, ValutaObrasca::Kuna, formule({{10, "SUM(I11:I13)"}, {14, "I10+I15"}}));
 
     EXPECT_DOUBLE_EQ(*list.redci[0].zbroj_prenesenih, 2.66);
     EXPECT_DOUBLE_EQ(*list.redci[0].zasebno_preracunat_zbroj, 3.98);  // 30 / 7.5345 = 3.9817...
@@ -37,23 +38,23 @@ TEST(Zbrojevi, NestedSumsAddTheCarriedLinesAndLastYearsTotalIsConvertedOnItsOwn)
     EXPECT_FALSE(list.redci[1].zbroj_prenesenih);
 
     ListIzvjesca euri = bilanca();
-    izracunajZbrojeve(euri, 9, Preracun::BezPreracuna, formule({{10, "SUM(I11:I13)"}, {14, "I10+I15"}}));
+    izracunajZbrojeve(euri, 9, ValutaObrasca::Euro, formule({{10, "SUM(I11:I13)"}, {14, "I10+I15"}}));
     EXPECT_DOUBLE_EQ(*euri.redci[0].zasebno_preracunat_zbroj, 30.0);
 }
 
 TEST(Zbrojevi, ACellOutsideTheLinesIsReadOnlyWhenGivenAndACircleIsRefused) {
     ListIzvjesca list = bilanca();
-    EXPECT_THROW(izracunajZbrojeve(list, 9, Preracun::UEure, formule({{10, "SUM(I11:I17)"}})), ZbrojNijeIzracunljiv);
-    EXPECT_THROW(izracunajZbrojeve(list, 9, Preracun::UEure, formule({{10, "I11+J11"}})), ZbrojNijeIzracunljiv);
+    EXPECT_THROW(izracunajZbrojeve(list, 9, ValutaObrasca::Kuna, formule({{10, "SUM(I11:I17)"}})), ZbrojNijeIzracunljiv);
+    EXPECT_THROW(izracunajZbrojeve(list, 9, ValutaObrasca::Kuna, formule({{10, "I11+J11"}})), ZbrojNijeIzracunljiv);
 
-    izracunajZbrojeve(list, 9, Preracun::UEure, formule({{10, "SUM(I11:I17)"}}),
+    izracunajZbrojeve(list, 9, ValutaObrasca::Kuna, formule({{10, "SUM(I11:I17)"}}),
                       [](const xlsx::CellRef& c) { return c.row == 17 ? std::optional(100.0) : std::nullopt; });
     EXPECT_DOUBLE_EQ(*list.redci[0].zbroj_prenesenih, 1.33 + 1.33 + 1.33 + 100.0);
     EXPECT_FALSE(list.redci[4].zbroj_prenesenih);  // no formula, no total over the lines
     EXPECT_DOUBLE_EQ(*list.redci[4].zasebno_preracunat_zbroj, 5.31);
 
     try {
-        izracunajZbrojeve(list, 9, Preracun::UEure, formule({{10, "I14+I11"}, {14, "I10"}}));
+        izracunajZbrojeve(list, 9, ValutaObrasca::Kuna, formule({{10, "I14+I11"}, {14, "I10"}}));
         FAIL();
     } catch (const ZbrojNijeIzracunljiv& e) {
         EXPECT_EQ(e.where().sheet, "Bilanca");
