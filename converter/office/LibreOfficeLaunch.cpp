@@ -26,7 +26,7 @@ ProcessSpec headlessLibreOffice(const std::string& program, const std::string& v
                                 const std::vector<std::string>& options) {
     ProcessSpec spec;
     spec.program = program;
-    spec.scratchFolder = makeSeededProfile(version);
+    spec.scratchFolder = makeSeededProfile(version, libreOfficeBuildId(program));
     // The stand-in's own UNO bootstrap must not steer the child's.
     spec.dropEnvironment = {"URE_BOOTSTRAP"};
     spec.setEnvironment = {"TMPDIR=" + privateTemporaryFolder(spec.scratchFolder)};

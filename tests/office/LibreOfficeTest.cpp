@@ -15,6 +15,9 @@
 #include "cli/Output.h"
 #include "office/FakeOffice.h"
 #include "office/FormatBridge.h"
+#include "office/GuardedProcess.h"
+#include "office/LibreOfficeLaunch.h"
+#include "office/LibreOfficeProfile.h"
 #include "office/UnoOffice.h"
 #include "xlsx/Workbook.h"
 
@@ -376,6 +379,30 @@ TEST(StandInLifetime, StartsLibreOfficeAsTheCommandLineConversionDoes) {
             EXPECT_NE(std::find(args.begin(), args.end(), option), args.end()) << option;
         EXPECT_FALSE(fs::exists(profile));
     }
+}
+
+// A fresh profile would cost every start a Java machine, started by the
+// launcher to look for Java, and a second start after LibreOffice cleaned the
+// profile's extension folder.
+TEST(SeededProfile, SparesLibreOfficeItsFirstStartWork) {
+    const std::string program = defaultLibreOfficeProgram();
+    const fs::path programFolder = fs::canonical(program).parent_path();
+    const ProcessSpec spec = headlessLibreOffice(program, libreOfficeVersion(program), {"--terminate_after_init"});
+    const fs::path profile = spec.scratchFolder;
+    // The launcher asks javaldx, which answers an empty line when Java is off.
+    EXPECT_EQ(run("'" + (programFolder / "javaldx").string() + "' '-env:UserInstallation=" + fileUrl(profile.string()) +
+                  "' '-env:INIFILENAME=vnd.sun.star.pathname:" + (programFolder / "redirectrc").string() + "'"),
+              "\n");
+    // Cleaning takes the whole folder, this file with it.
+    fs::create_directories(profile / "user/extensions");
+    writeFile(profile / "user/extensions/kept", "x");
+    GuardedProcess office(spec);
+    const auto status = office.waitForExit(60s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_TRUE(fs::exists(profile / "user/extensions/kept"));
+    office.finish();
+    EXPECT_FALSE(fs::exists(profile));
 }
 
 // LibreOffice's own temporary folders (lu*.tmp) in the system's folder.

@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "office/FileSystem.h"
 #include "office/GuardedProcess.h"
+#include "office/LibreOfficeProfile.h"
 #include "office/LibreOfficeRunner.h"
 #include "office/WorkingDirectoryLock.h"
 
@@ -212,6 +213,34 @@ TEST(CommandLineLibreOffice, PassesThePinnedFilterAndAPrivateSeededProfile) {
     EXPECT_NE(second.find("\n--convert-to\nxls\n/abs/result.xlsx\n-outdir\n/out dir\n"), std::string::npos) << second;
     EXPECT_EQ(second.find("--infilter"), std::string::npos);
     EXPECT_NE(second.substr(0, second.find('\n')), args.substr(0, args.find('\n')));
+}
+
+// LibreOffice compares the build it names with the profile's byte for byte: a
+// carriage return left on the value would cost every start a second start.
+TEST(SeededProfile, CarriesTheVersionAndBuildOfTheInstallationBehindALink) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "program");
+    writeFile(dir / "program/soffice", "#!/bin/sh\n");
+    writeFile(dir / "program/bootstraprc", "[Bootstrap]\r\nInstallMode=<installmode>\r\nProductKey=LibreOffice 7.4\r\n");
+    writeFile(dir / "program/versionrc", "[Version]\r\nAllLanguages=en-US hr\r\nbuildid=40(Build:2)\r\n");
+    fs::create_directories(dir.path() / "bin");
+    fs::create_symlink("../program/soffice", dir.path() / "bin/soffice");
+    const std::string program = dir / "bin/soffice";
+    EXPECT_EQ(libreOfficeVersion(program), "7.4");
+    EXPECT_EQ(libreOfficeBuildId(program), "40(Build:2)");
+    const fs::path seeded = makeSeededProfile(libreOfficeVersion(program), libreOfficeBuildId(program));
+    EXPECT_EQ(readFile(seeded / "user/extensions/buildid"), "40(Build:2)");
+    EXPECT_NE(readFile(seeded / "user/registrymodifications.xcu").find("<value>7.4</value>"), std::string::npos);
+    fs::remove_all(seeded);
+
+    // An installation that cannot be told is left to set the profile up itself.
+    const std::string unknown = dir / "nowhere/soffice";
+    EXPECT_EQ(libreOfficeVersion(unknown), "");
+    EXPECT_EQ(libreOfficeBuildId(unknown), "");
+    const fs::path plain = makeSeededProfile(libreOfficeVersion(unknown), libreOfficeBuildId(unknown));
+    EXPECT_FALSE(fs::exists(plain / "user/extensions"));
+    EXPECT_EQ(readFile(plain / "user/registrymodifications.xcu").find("ooSetupLastVersion"), std::string::npos);
+    fs::remove_all(plain);
 }
 
 TEST(WorkingDirectoryLock, ASecondRunWaitsUntilTheFirstHasEnded) {
