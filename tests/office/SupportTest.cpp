@@ -243,6 +243,26 @@ TEST(SeededProfile, CarriesTheVersionAndBuildOfTheInstallationBehindALink) {
     fs::remove_all(plain);
 }
 
+// The "soffice" script only finds its folder and turns file locking on before
+// it starts the launcher, which also restarts LibreOffice when it asks to be.
+TEST(SeededProfile, TheLauncherIsStartedWithoutTheScriptInFrontOfIt) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "program");
+    fs::create_directories(dir.path() / "bin");
+    writeFile(dir / "program/soffice", "#!/bin/sh\necho script > " + dir / "started" + "\n");
+    writeFile(dir / "program/oosplash",
+              "#!/bin/sh\necho \"launcher $SAL_ENABLE_FILE_LOCKING $3\" > " + dir / "started" + "\n");
+    for (const char* name : {"program/soffice", "program/oosplash"}) fs::permissions(dir / name, fs::perms::owner_all);
+    fs::create_symlink("../program/soffice", dir.path() / "bin/soffice");
+    CommandLineLibreOffice({dir / "bin/soffice", 10s}).convert("form.xls", FileFormat::Xlsx);
+    EXPECT_EQ(readFile(dir / "started"), "launcher 1 --norestore\n");
+
+    // Without a launcher beside it the script is what runs.
+    fs::remove(dir / "program/oosplash");
+    CommandLineLibreOffice({dir / "bin/soffice", 10s}).convert("form.xls", FileFormat::Xlsx);
+    EXPECT_EQ(readFile(dir / "started"), "script\n");
+}
+
 TEST(WorkingDirectoryLock, ASecondRunWaitsUntilTheFirstHasEnded) {
     TempDir dir;
     std::optional<WorkingDirectoryLock> first(std::in_place, dir.str());
