@@ -222,7 +222,9 @@ struct UnoOffice::State {
             });
             if (remote.is()) break;
             if (process->hasExited()) throw OfficeError(Operation::Obtain, {}, "LibreOffice ended during its start");
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // A short pause between attempts finds LibreOffice soon after it
+            // opens the pipe, which a run waits on at every start.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         const auto context = remote;
         desktop = bounded(Operation::Obtain, {}, options.callTimeout,
