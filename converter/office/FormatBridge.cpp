@@ -102,6 +102,8 @@ std::string FormatBridge::inWorkingFolder(const std::string& name) const {
     return fromPath((toPath(workingFolder_) / toPath(name)).lexically_normal());
 }
 
+std::string FormatBridge::forMode(const std::string& name) const { return apart_ ? inWorkingFolder(name) : name; }
+
 std::vector<std::string> FormatBridge::ownWorkingFiles() const {
     std::vector<std::string> paths;
     for (const std::string& name : profile_.workingCopies) paths.push_back(inWorkingFolder(name));
@@ -422,10 +424,12 @@ std::string FormatBridge::libreToXls(const std::optional<std::string>& output) {
 void FormatBridge::putInPlace(const std::string& result, const std::string& destination) {
     if (destination.empty()) throw FileSystemError(FileOperation::Replace, destination, FileRefusal::EmptyPath);
     const std::string target = files_.absolute(destination);
-    if (delivered_.count(target)) throw FileSystemError(FileOperation::Replace, destination, FileRefusal::AlreadyDelivered);
+    std::lock_guard lock(delivered_->guard());
+    if (delivered_->contains(target))
+        throw FileSystemError(FileOperation::Replace, destination, FileRefusal::AlreadyDelivered);
     if (files_.isReadOnly(target)) throw FileSystemError(FileOperation::Replace, destination, FileRefusal::ReadOnly);
     if (target != files_.absolute(result)) files_.replace(result, destination);
-    delivered_.insert(target);
+    delivered_->insert(target);
     // Delivered, it is the user's file now.
     kept_.insert(target);
     forgetOnInterrupt(target);
