@@ -55,6 +55,11 @@ std::optional<long long> slobodnaMemorijaMb() {
     return std::nullopt;
 }
 
+void ukloniMapu(std::string& redak, const std::string& mapa) {
+    for (auto gdje = redak.find(mapa); gdje != std::string::npos; gdje = redak.find(mapa, gdje))
+        redak.erase(gdje, mapa.size());
+}
+
 // The lines of the form a worker is on, kept apart from the other workers'.
 class UsmjereniIzlaz : public Output {
 public:
@@ -179,7 +184,7 @@ std::vector<ObradenObrazac> pretvoriNaInstancama(ModeContext& ctx, office::Offic
             std::optional<office::FormatBridge> bridge;
             if (!bezMape) {
                 bridge.emplace(ured.office(), ured.libreOffice(), ctx.files, izlaz, profil, mapa);
-                bridge->setApart();
+                bridge->setApart(ctx.workingFolder);
                 bridge->setExcelima(true);
                 bridge->shareDeliveries(isporuceni);
             }
@@ -188,13 +193,30 @@ std::vector<ObradenObrazac> pretvoriNaInstancama(ModeContext& ctx, office::Offic
                     RecordingOutput zapis;
                     izlaz.prema(&zapis);
                     if (bridge) {
+                        // A mode that shares one application over its list
+                        // takes it again for each form, so that an instance
+                        // replaced meanwhile is the one it gets.
+                        std::unique_ptr<office::OfficeAutomation> aplikacija;
+                        if (profil.instance == office::ExcelInstance::SharedByMode) {
+                            try {
+                                aplikacija = ured.office().obtain();
+                                aplikacija->setDisplayAlerts(false);
+                            } catch (const std::exception&) {
+                                aplikacija.reset();
+                            }
+                            bridge->shareAutomation(aplikacija.get());
+                        }
                         rezultati[i] = pretvoriBezBijega(pretvori, radni, *bridge, popis[i]);
+                        bridge->shareAutomation(nullptr);
                     } else {
                         rezultati[i] = ObradenObrazac{IshodObrasca(popis[i]), std::nullopt};
                         rezultati[i]->ishod.neuspjeh = *bezMape;
                         zapis.err(*bezMape);
                     }
                     izlaz.prema(nullptr);
+                    // The worker's folder is gone after the run; a working file
+                    // is named as a run on one instance names it.
+                    for (std::string& redak : zapis.lines) ukloniMapu(redak, mapa + "/");
                     ispis.gotov(i, std::move(zapis.lines));
                 }
             }

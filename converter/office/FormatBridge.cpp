@@ -477,9 +477,13 @@ void FormatBridge::keepUndelivered(const std::string& result, const std::string&
     if (!files_.exists(result)) return;
     std::string kept = result;
     const std::string stem = stemOf(fileName(input));
+    const fs::path folder = toPath(apart_ ? keepFolder_ : workingFolder_);
+    // Workers keep theirs in one folder; no two may pick the same free name.
+    std::lock_guard lock(delivered_->guard());
     for (int n = 1; n < 1000; ++n) {
-        const std::string candidate =
-            inWorkingFolder(stem + "_rezultat" + (n == 1 ? std::string() : "_" + std::to_string(n)) + ".xls");
+        const std::string candidate = fromPath(
+            (folder / toPath(stem + "_rezultat" + (n == 1 ? std::string() : "_" + std::to_string(n)) + ".xls"))
+                .lexically_normal());
         if (files_.exists(candidate)) continue;
         try {
             files_.replace(result, candidate);

@@ -93,8 +93,12 @@ public:
     // apart.
     std::string forMode(const std::string& name) const;
     // The bridge of a folder job's worker, whose working folder is its own
-    // and not the current directory.
-    void setApart() { apart_ = true; }
+    // and not the current directory; a result it cannot deliver is kept in
+    // `keepFolder`, the run's, since the worker's folder goes with it.
+    void setApart(std::string keepFolder) {
+        apart_ = true;
+        keepFolder_ = std::move(keepFolder);
+    }
 
     // From now on the bridge delivers by the run's shared list.
     void shareDeliveries(std::shared_ptr<DeliveredDestinations> delivered) { delivered_ = std::move(delivered); }
@@ -151,6 +155,7 @@ private:
     std::set<std::string> apartInUse_;  // folders in the private one that hold a file in use
     std::set<std::string> written_;
     bool apart_ = false;
+    std::string keepFolder_;
     std::shared_ptr<DeliveredDestinations> delivered_ = std::make_shared<DeliveredDestinations>();
     std::set<std::string> kept_;
     std::vector<std::string> workingCopies_;
