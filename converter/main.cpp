@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
     const std::string workingFolder = vetrano::office::fromPath(std::filesystem::current_path(noDirectory));
     const xlsx::DateTime sada = now();
     const xlsx::DateTime today{sada.year, sada.month, sada.day};
-    vetrano::ModeContext context{args, out, offices.office(), offices.libreOffice(), files, today, workingFolder, sada};
+    vetrano::ModeContext context{args, out, offices.office(), offices.libreOffice(), files, today, workingFolder, sada,
+                                 offices.instances()};
 
     // The working files have fixed names in the working directory: a second
     // run there waits for this one instead of mixing their forms.

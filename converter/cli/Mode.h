@@ -15,6 +15,7 @@ namespace vetrano::office {
 class OfficeApplication;
 class LibreOfficeRunner;
 class FileSystem;
+class OfficeInstances;
 }  // namespace vetrano::office
 
 namespace vetrano {
@@ -34,6 +35,9 @@ struct ModeContext {
     // The moment of the run with its time of day, as reports date themselves;
     // without it they take the day of the run.
     std::optional<xlsx::DateTime> sada = std::nullopt;
+    // Where a folder job gets further LibreOffice instances to convert its
+    // forms side by side; none where forms are converted one at a time.
+    office::OfficeInstances* instances = nullptr;
 };
 
 // One job of the converter, selected by -mode. A mode reports every failure

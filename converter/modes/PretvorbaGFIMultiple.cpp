@@ -2,6 +2,7 @@
 
 #include "modes/IzvjesceObrasca.h"
 #include "modes/ModeSupport.h"
+#include "modes/ObradaPopisa.h"
 #include "modes/OpisNeuspjeha.h"
 #include "office/FormatBridge.h"
 #include "prijenos/GfiPrijenos.h"
@@ -28,6 +29,14 @@ void PretvorbaGFIMultiple::start(ModeContext& ctx) {
         return;
     }
 
+    std::size_t instanci = 1;
+    try {
+        instanci = brojInstanci(ctx.args, inputxlslist.size());
+    } catch (const ModeFailure& e) {
+        out.err(e.what());
+        return;
+    }
+
     // Whether the office application can be used is decided once for the
     // whole list; the forms then each obtain it, and it ends after the list.
     excelima = false;
@@ -36,45 +45,61 @@ void PretvorbaGFIMultiple::start(ModeContext& ctx) {
         excel->setDisplayAlerts(false);
         excelima = true;
         bridge.setExcelima(true);
-        for (const std::string& path : inputxlslist) ishodi.push_back(convertOne(ctx, bridge, path));
+        pretvoriSve(ctx, bridge, instanci);
         excel->quit();
     } catch (const std::exception&) {
         out.err("Ne mogu pokrenuti Excel");
     }
-    if (!excelima) {
-        for (const std::string& path : inputxlslist) ishodi.push_back(convertOne(ctx, bridge, path));
-    }
+    if (!excelima) pretvoriSve(ctx, bridge, 1);
     if (ctx.args.has(kZastavicaIzvjesca)) zapisiKazalo(ctx, mapaKazala(outputfolder, inputxlslist), stavkeKazala);
     if (ispisiIshodPopisa(ishodi, out)) out.line("SUCCESS");
 }
 
-IshodObrasca PretvorbaGFIMultiple::convertOne(ModeContext& ctx, office::FormatBridge& bridge,
-                                              const std::string& filepath) {
+void PretvorbaGFIMultiple::pretvoriSve(ModeContext& ctx, office::FormatBridge& bridge, std::size_t instanci) {
+    auto pretvori = [this](ModeContext& radni, office::FormatBridge& most, const std::string& path) {
+        return convertOne(radni, most, path);
+    };
+    std::vector<ObradenObrazac> obradeni;
+    if (instanci > 1 && ctx.instances) {
+        obradeni = pretvoriNaInstancama(ctx, *ctx.instances, profil, inputxlslist, outputfolder, instanci, pretvori);
+    } else {
+        for (const std::string& path : inputxlslist) obradeni.push_back(convertOne(ctx, bridge, path));
+    }
+    for (ObradenObrazac& obraden : obradeni) {
+        inputxls = obraden.ishod.ulaz;
+        ishodi.push_back(std::move(obraden.ishod));
+        if (obraden.stavka) stavkeKazala.push_back(std::move(*obraden.stavka));
+    }
+}
+
+ObradenObrazac PretvorbaGFIMultiple::convertOne(ModeContext& ctx, office::FormatBridge& bridge,
+                                                const std::string& filepath) const {
     Output& out = ctx.out;
     IshodObrasca ishod{filepath};
     std::optional<IzvjesceObrasca> izvjesce;
     try {
-        inputxls = filepath;
-        if (!ctx.files.exists(inputxls)) {
-            out.err("Datoteka " + inputxls + " nije pronadena: " + inputxls);
-            throw NijePronadeno(inputxls);
+        if (!ctx.files.exists(filepath)) {
+            out.err("Datoteka " + filepath + " nije pronadena: " + filepath);
+            throw NijePronadeno(filepath);
         }
-        if (ctx.args.has(kZastavicaIzvjesca)) izvjesce.emplace(ctx, profil, inputxls, predlozakXls);
-        const auto& copies = bridge.xlsTOxlsx({inputxls, predlozakXls});
-        for (const std::string& copy : copies) {
-            if (!ctx.files.exists(copy)) throw NijePronadeno(copy);
+        if (ctx.args.has(kZastavicaIzvjesca)) izvjesce.emplace(ctx, profil, filepath, predlozakXls);
+        std::vector<std::string> copies;
+        for (const std::string& copy : bridge.xlsTOxlsx({filepath, predlozakXls})) {
+            copies.push_back(bridge.forMode(copy));
+            if (!ctx.files.exists(copies.back())) throw NijePronadeno(copies.back());
         }
         GfiObrasci obrasci = GfiObrasci::otvori(copies[0], copies[1]);
 
-        const std::vector<std::string> radne = {copies[0], outputxlsxfilezakonverziju, copies[1]};
+        const std::string rezultat = bridge.forMode(outputxlsxfilezakonverziju);
+        const std::vector<std::string> radne = {copies[0], rezultat, copies[1]};
         try {
             if (izvjesce) izvjesce->zapamtiPrazno(obrasci.workbookPrazno.sheet("RefStr"));
-            const std::vector<PrenesenRedak> redci = prenesiGfiUNoviObrazac(obrasci, out, outputxlsxfilezakonverziju);
+            const std::vector<PrenesenRedak> redci = prenesiGfiUNoviObrazac(obrasci, out, rezultat);
             if (izvjesce) {
                 izvjesce->prijenos(obrasci.workbook, obrasci.workbookPrazno, geometrija::gfiListovi(), redci,
                                    godinaGfiObrasca(obrasci.workbook.sheet("RefStr")));
             }
-            ishod.isporuka = bridge.xlsxTOxls(inputxls, outputfolder);
+            ishod.isporuka = bridge.xlsxTOxls(filepath, outputfolder);
             if (izvjesce) ishod.razlikeUProvjeri = !izvjesce->zavrsi(*ishod.isporuka);
             ukloniRadneDatoteke(ctx.files, radne);
         } catch (const RasporedSeRazlikuje& e) {
@@ -88,16 +113,17 @@ IshodObrasca PretvorbaGFIMultiple::convertOne(ModeContext& ctx, office::FormatBr
                 "Drugi procesi koriste potrebne datoteke");
         }
     } catch (const NijePronadeno&) {
-        ishod.neuspjeh = "Nije pronadena datoteka: " + inputxls;
+        ishod.neuspjeh = "Nije pronadena datoteka: " + filepath;
         out.err(*ishod.neuspjeh);
     } catch (const std::exception& e) {
         ishod.neuspjeh = opisNeuspjeha(e);
         out.err(opisNeuspjeha(e));
     }
+    ObradenObrazac obraden{std::move(ishod), std::nullopt};
     if (ctx.args.has(kZastavicaIzvjesca)) {
-        stavkeKazala.push_back(stavkaKazala(ctx, ishod, izvjesce ? izvjesce->putanjaIzvjesca() : std::string()));
+        obraden.stavka = stavkaKazala(ctx, obraden.ishod, izvjesce ? izvjesce->putanjaIzvjesca() : std::string());
     }
-    return ishod;
+    return obraden;
 }
 
 }  // namespace vetrano

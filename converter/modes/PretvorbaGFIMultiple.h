@@ -8,6 +8,7 @@
 #include "cli/Mode.h"
 #include "izvjesce/IzvjesceHtml.h"
 #include "modes/IshodObrasca.h"
+#include "modes/ObradaPopisa.h"
 
 namespace vetrano::office {
 class FormatBridge;
@@ -16,7 +17,7 @@ class FormatBridge;
 namespace vetrano {
 
 // "pretvoriGFIMultiple": every listed GFI form carried into the same blank form,
-// each result written to its place before the next form starts.
+// each result written to its place as soon as its form is done.
 class PretvorbaGFIMultiple : public Mode {
 public:
     explicit PretvorbaGFIMultiple(const office::BridgeProfile& profile) : profil(profile) {}
@@ -35,7 +36,12 @@ public:
     std::vector<izvjesce::StavkaKazala> stavkeKazala;
 
 private:
-    IshodObrasca convertOne(ModeContext& context, office::FormatBridge& bridge, const std::string& filepath);
+    // Every form of the list, on `instanci` LibreOffice instances side by side
+    // when the run has them, one after another otherwise.
+    void pretvoriSve(ModeContext& context, office::FormatBridge& bridge, std::size_t instanci);
+    // One form; it touches nothing of this object, so that forms can be
+    // converted side by side.
+    ObradenObrazac convertOne(ModeContext& context, office::FormatBridge& bridge, const std::string& filepath) const;
 };
 
 }  // namespace vetrano

@@ -2,6 +2,7 @@
 
 #include "modes/IzvjesceObrasca.h"
 #include "modes/ModeSupport.h"
+#include "modes/ObradaPopisa.h"
 #include "modes/OpisNeuspjeha.h"
 #include "office/FormatBridge.h"
 #include "prijenos/NpPrijenos.h"
@@ -48,6 +49,14 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
         return;
     }
 
+    std::size_t instanci = 1;
+    try {
+        instanci = brojInstanci(ctx.args, inputxlslist.size());
+    } catch (const ModeFailure& e) {
+        out.err(e.what());
+        return;
+    }
+
     excelima = false;
     bool sviKonvertirani = false;
     try {
@@ -56,7 +65,7 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
         excelima = true;
         bridge.setExcelima(true);
         bridge.shareAutomation(excel.get());
-        for (const std::string& path : inputxlslist) ishodi.push_back(convertOne(ctx, bridge, path));
+        pretvoriSve(ctx, bridge, instanci);
         if (ctx.args.has(kZastavicaIzvjesca)) zapisiKazalo(ctx, mapaKazala(outputfolder, inputxlslist), stavkeKazala);
         sviKonvertirani = ispisiIshodPopisa(ishodi, out);
         bridge.shareAutomation(nullptr);
@@ -69,44 +78,64 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
     if (sviKonvertirani) out.line("SUCCESS");
 }
 
-IshodObrasca PretvorbaNPMultiple::convertOne(ModeContext& ctx, office::FormatBridge& bridge,
-                                             const std::string& filepath) {
+void PretvorbaNPMultiple::pretvoriSve(ModeContext& ctx, office::FormatBridge& bridge, std::size_t instanci) {
+    auto pretvori = [this](ModeContext& radni, office::FormatBridge& most, const std::string& path) {
+        return convertOne(radni, most, path);
+    };
+    std::vector<ObradenObrazac> obradeni;
+    if (instanci > 1 && ctx.instances) {
+        obradeni = pretvoriNaInstancama(ctx, *ctx.instances, profil, inputxlslist, outputfolder, instanci, pretvori);
+    } else {
+        for (const std::string& path : inputxlslist) obradeni.push_back(convertOne(ctx, bridge, path));
+    }
+    for (ObradenObrazac& obraden : obradeni) {
+        inputxls = obraden.ishod.ulaz;
+        ishodi.push_back(std::move(obraden.ishod));
+        if (obraden.stavka) stavkeKazala.push_back(std::move(*obraden.stavka));
+    }
+}
+
+ObradenObrazac PretvorbaNPMultiple::convertOne(ModeContext& ctx, office::FormatBridge& bridge,
+                                               const std::string& filepath) const {
     Output& out = ctx.out;
     IshodObrasca ishod{filepath};
     std::optional<IzvjesceObrasca> izvjesce;
+    std::vector<std::string> radne = {bridge.forMode(inputxlsxfilezakonverziju), bridge.forMode(outputxlsxfilezakonverziju),
+                                      bridge.forMode(prazanxlsxfilezakonverziju)};
+    auto ukloniRadne = [&] { ukloniRadneDatoteke(ctx.files, radne); };
     try {
-        inputxls = filepath;
-        if (ctx.args.has(kZastavicaIzvjesca)) izvjesce.emplace(ctx, profil, inputxls, prazanxls);
-        const auto& copies = bridge.xlsTOxlsx({inputxls, prazanxls});
-        inputxlsxfilezakonverziju = copies[0];
-        prazanxlsxfilezakonverziju = copies[1];
+        if (ctx.args.has(kZastavicaIzvjesca)) izvjesce.emplace(ctx, profil, filepath, prazanxls);
+        const auto& copies = bridge.xlsTOxlsx({filepath, prazanxls});
+        radne[0] = bridge.forMode(copies[0]);
+        radne[2] = bridge.forMode(copies[1]);
         {
-            xlsx::Workbook workbookNew = otvoriNp(prazanxlsxfilezakonverziju);
-            xlsx::Workbook workbookOld = otvoriNp(inputxlsxfilezakonverziju);
+            xlsx::Workbook workbookNew = otvoriNp(radne[2]);
+            xlsx::Workbook workbookOld = otvoriNp(radne[0]);
             if (izvjesce) izvjesce->zapamtiPrazno(workbookNew.sheet("RefStr"));
             const std::vector<PrenesenRedak> redci =
                 prenesiNpUNoviObrazac(workbookOld, workbookNew, NpPrijenos{false, true}, ctx.danas,
-                                      ctx.args.value("-razdoblje"), out, outputxlsxfilezakonverziju);
+                                      ctx.args.value("-razdoblje"), out, radne[1]);
             if (izvjesce) {
                 izvjesce->prijenos(workbookOld, workbookNew, {geometrija::npBil(), geometrija::npPrras(false)}, redci,
                                    godinaNpObrasca(workbookOld.sheet("RefStr")));
             }
         }
-        ishod.isporuka = bridge.xlsxTOxls(inputxls, outputfolder);
+        ishod.isporuka = bridge.xlsxTOxls(filepath, outputfolder);
         if (izvjesce) ishod.razlikeUProvjeri = !izvjesce->zavrsi(*ishod.isporuka);
-        ukloniRadne(ctx);
+        ukloniRadne();
     } catch (const RasporedSeRazlikuje& e) {
         ishod.neuspjeh = e.what();
         out.err(e.what());
-        ukloniNakonNeuspjeha(out, [&] { ukloniRadne(ctx); }, kDrugiProcesi);
+        ukloniNakonNeuspjeha(out, ukloniRadne, kDrugiProcesi);
     } catch (const std::exception& e) {
         ishod.neuspjeh = opisNeuspjeha(e);
-        prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke", [&] { ukloniRadne(ctx); }, kDrugiProcesi);
+        prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke", ukloniRadne, kDrugiProcesi);
     }
+    ObradenObrazac obraden{std::move(ishod), std::nullopt};
     if (ctx.args.has(kZastavicaIzvjesca)) {
-        stavkeKazala.push_back(stavkaKazala(ctx, ishod, izvjesce ? izvjesce->putanjaIzvjesca() : std::string()));
+        obraden.stavka = stavkaKazala(ctx, obraden.ishod, izvjesce ? izvjesce->putanjaIzvjesca() : std::string());
     }
-    return ishod;
+    return obraden;
 }
 
 }  // namespace vetrano

@@ -7,6 +7,7 @@
 #include "cli/Mode.h"
 #include "izvjesce/IzvjesceHtml.h"
 #include "modes/IshodObrasca.h"
+#include "modes/ObradaPopisa.h"
 
 namespace vetrano::office {
 class FormatBridge;
@@ -15,7 +16,7 @@ class FormatBridge;
 namespace vetrano {
 
 // "pretvoriNPMultiple": every listed NP GFI form carried into the same blank
-// form through one office instance for the whole list.
+// form through one office instance for the whole list, or several side by side.
 class PretvorbaNPMultiple : public Mode {
 public:
     explicit PretvorbaNPMultiple(const office::BridgeProfile& profile) : profil(profile) {}
@@ -36,7 +37,12 @@ public:
     std::vector<izvjesce::StavkaKazala> stavkeKazala;
 
 private:
-    IshodObrasca convertOne(ModeContext& context, office::FormatBridge& bridge, const std::string& filepath);
+    // Every form of the list, on `instanci` LibreOffice instances side by side
+    // when the run has them, one after another otherwise.
+    void pretvoriSve(ModeContext& context, office::FormatBridge& bridge, std::size_t instanci);
+    // One form; it touches nothing of this object, so that forms can be
+    // converted side by side.
+    ObradenObrazac convertOne(ModeContext& context, office::FormatBridge& bridge, const std::string& filepath) const;
     void ukloniRadne(ModeContext& context);
 };
 

@@ -102,6 +102,8 @@ std::string FormatBridge::inWorkingFolder(const std::string& name) const {
     return fromPath((toPath(workingFolder_) / toPath(name)).lexically_normal());
 }
 
+std::string FormatBridge::forMode(const std::string& name) const { return apart_ ? inWorkingFolder(name) : name; }
+
 std::vector<std::string> FormatBridge::ownWorkingFiles() const {
     std::vector<std::string> paths;
     for (const std::string& name : profile_.workingCopies) paths.push_back(inWorkingFolder(name));
@@ -422,10 +424,12 @@ std::string FormatBridge::libreToXls(const std::optional<std::string>& output) {
 void FormatBridge::putInPlace(const std::string& result, const std::string& destination) {
     if (destination.empty()) throw FileSystemError(FileOperation::Replace, destination, FileRefusal::EmptyPath);
     const std::string target = files_.absolute(destination);
-    if (delivered_.count(target)) throw FileSystemError(FileOperation::Replace, destination, FileRefusal::AlreadyDelivered);
+    std::lock_guard lock(delivered_->guard());
+    if (delivered_->contains(target))
+        throw FileSystemError(FileOperation::Replace, destination, FileRefusal::AlreadyDelivered);
     if (files_.isReadOnly(target)) throw FileSystemError(FileOperation::Replace, destination, FileRefusal::ReadOnly);
     if (target != files_.absolute(result)) files_.replace(result, destination);
-    delivered_.insert(target);
+    delivered_->insert(target);
     // Delivered, it is the user's file now.
     kept_.insert(target);
     forgetOnInterrupt(target);
@@ -473,9 +477,13 @@ void FormatBridge::keepUndelivered(const std::string& result, const std::string&
     if (!files_.exists(result)) return;
     std::string kept = result;
     const std::string stem = stemOf(fileName(input));
+    const fs::path folder = toPath(apart_ ? keepFolder_ : workingFolder_);
+    // Workers keep theirs in one folder; no two may pick the same free name.
+    std::lock_guard lock(delivered_->guard());
     for (int n = 1; n < 1000; ++n) {
-        const std::string candidate =
-            inWorkingFolder(stem + "_rezultat" + (n == 1 ? std::string() : "_" + std::to_string(n)) + ".xls");
+        const std::string candidate = fromPath(
+            (folder / toPath(stem + "_rezultat" + (n == 1 ? std::string() : "_" + std::to_string(n)) + ".xls"))
+                .lexically_normal());
         if (files_.exists(candidate)) continue;
         try {
             files_.replace(result, candidate);

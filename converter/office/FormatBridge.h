@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -39,6 +40,20 @@ struct XlsResult {
 // "_converted.xls"; the folder part stays whole, dots included.
 std::string convertedName(const std::string& input);
 
+// The destinations a run has delivered to. The bridges of a folder job's
+// workers share one, so that a destination is delivered at most once per run
+// however the forms are spread over them.
+class DeliveredDestinations {
+public:
+    std::mutex& guard() { return guard_; }
+    bool contains(const std::string& target) const { return targets_.count(target) > 0; }
+    void insert(const std::string& target) { targets_.insert(target); }
+
+private:
+    std::mutex guard_;
+    std::set<std::string> targets_;
+};
+
 // Turns a mode's .xls workbooks into .xlsx working copies and its working
 // result back into the final .xls, through the office application, or
 // LibreOffice's command line when that fails, and puts the result where it
@@ -73,6 +88,20 @@ public:
     const std::string& workingResult() const { return profile_.workingResult; }
     // A working name as an absolute path in the working folder.
     std::string inWorkingFolder(const std::string& name) const;
+    // A working name as the mode opens, saves and removes it: as it stands,
+    // relative to the current directory, or absolute when the bridge works
+    // apart.
+    std::string forMode(const std::string& name) const;
+    // The bridge of a folder job's worker, whose working folder is its own
+    // and not the current directory; a result it cannot deliver is kept in
+    // `keepFolder`, the run's, since the worker's folder goes with it.
+    void setApart(std::string keepFolder) {
+        apart_ = true;
+        keepFolder_ = std::move(keepFolder);
+    }
+
+    // From now on the bridge delivers by the run's shared list.
+    void shareDeliveries(std::shared_ptr<DeliveredDestinations> delivered) { delivered_ = std::move(delivered); }
 
     // True once the office application has been obtained for the inputs (own-
     // instance modes); the list modes set it themselves.
@@ -125,7 +154,9 @@ private:
     bool privateMade_ = false;
     std::set<std::string> apartInUse_;  // folders in the private one that hold a file in use
     std::set<std::string> written_;
-    std::set<std::string> delivered_;
+    bool apart_ = false;
+    std::string keepFolder_;
+    std::shared_ptr<DeliveredDestinations> delivered_ = std::make_shared<DeliveredDestinations>();
     std::set<std::string> kept_;
     std::vector<std::string> workingCopies_;
     bool excelima_ = false;

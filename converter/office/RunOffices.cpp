@@ -16,10 +16,8 @@ namespace vetrano::office {
 class BlankFormCache {};
 #endif
 
-RunOffices::RunOffices(const std::string& blankForm) : office_(makeRunOffice()) {
-#ifdef _WIN32
-    (void)blankForm;
-#else
+RunOffices::RunOffices(const std::string& blankForm) : blankForm_(blankForm), office_(makeRunOffice()) {
+#ifndef _WIN32
     cache_ = std::make_unique<BlankFormCache>(userCacheFolder(), libreOfficeVersion(commandLine_.options().program));
     used_ = std::make_unique<BlankFormOffice>(*office_, *cache_, blankForm);
     usedRunner_ = std::make_unique<BlankFormLibreOffice>(commandLine_, *cache_, blankForm);
@@ -33,5 +31,64 @@ void RunOffices::startSoon() {
     if (auto* uno = dynamic_cast<UnoOffice*>(office_.get())) uno->startSoon();
 #endif
 }
+
+#ifdef _WIN32
+OfficeInstances* RunOffices::instances() { return nullptr; }
+
+std::unique_ptr<InstanceOffices> RunOffices::another() { return nullptr; }
+#else
+namespace {
+
+// A dead instance is replaced this many times per worker; a LibreOffice that
+// dies on every start would otherwise cost a start for each form.
+constexpr std::size_t kReplacements = 2;
+
+ReplacingOffice::Instance instanceOf(UnoOffice& uno) {
+    return {&uno, [&uno] { return uno.healthy(); }, [&uno] { uno.shutdown(); }};
+}
+
+std::pair<std::unique_ptr<OfficeApplication>, ReplacingOffice::Instance> freshInstance() {
+    auto uno = std::make_unique<UnoOffice>();
+    uno->startSoon();
+    ReplacingOffice::Instance instance = instanceOf(*uno);
+    return {std::move(uno), std::move(instance)};
+}
+
+class WorkerOffices : public InstanceOffices {
+public:
+    WorkerOffices(std::unique_ptr<OfficeApplication> owned, ReplacingOffice::Instance first, BlankFormCache& cache,
+                  const std::string& blankForm)
+        : replacing_(std::move(owned), std::move(first), freshInstance, kReplacements),
+          office_(replacing_, cache, blankForm),
+          libreOffice_(commandLine_, cache, blankForm) {}
+
+    OfficeApplication& office() override { return office_; }
+    LibreOfficeRunner& libreOffice() override { return libreOffice_; }
+
+private:
+    ReplacingOffice replacing_;
+    BlankFormOffice office_;
+    CommandLineLibreOffice commandLine_;
+    BlankFormLibreOffice libreOffice_;
+};
+
+}  // namespace
+
+OfficeInstances* RunOffices::instances() {
+    return dynamic_cast<UnoOffice*>(office_.get()) ? this : nullptr;
+}
+
+std::unique_ptr<InstanceOffices> RunOffices::another() {
+    std::lock_guard lock(handing_);
+    auto* own = dynamic_cast<UnoOffice*>(office_.get());
+    if (own && !firstHandedOut_) {
+        firstHandedOut_ = true;
+        return std::make_unique<WorkerOffices>(nullptr, instanceOf(*own), *cache_, blankForm_);
+    }
+    // Every other worker's instance is its own and ends with it.
+    auto [office, instance] = freshInstance();
+    return std::make_unique<WorkerOffices>(std::move(office), std::move(instance), *cache_, blankForm_);
+}
+#endif
 
 }  // namespace vetrano::office

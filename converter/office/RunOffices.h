@@ -1,10 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "office/LibreOfficeRunner.h"
 #include "office/OfficeApplication.h"
+#include "office/OfficeInstances.h"
 
 namespace vetrano::office {
 
@@ -14,7 +16,7 @@ class BlankFormCache;
 // office application and LibreOffice's command line. Where LibreOffice does
 // the work, the blank form's working copy is served from the per-user cache;
 // Excel (Windows) is used as it is.
-class RunOffices {
+class RunOffices : private OfficeInstances {
 public:
     // `blankForm` is the run's -default form, empty when it has none.
     explicit RunOffices(const std::string& blankForm);
@@ -28,7 +30,14 @@ public:
     OfficeApplication& office() { return used_ ? *used_ : *office_; }
     LibreOfficeRunner& libreOffice() { return usedRunner_ ? *usedRunner_ : commandLine_; }
 
+    // The instances of a folder job's workers, or none where Excel converts.
+    OfficeInstances* instances();
+
 private:
+    std::unique_ptr<InstanceOffices> another() override;
+    std::string blankForm_;
+    std::mutex handing_;
+    bool firstHandedOut_ = false;
     std::unique_ptr<OfficeApplication> office_;
     CommandLineLibreOffice commandLine_;
     std::unique_ptr<BlankFormCache> cache_;

@@ -449,6 +449,18 @@ void UnoOffice::shutdown() {
     state_->shutdown();
 }
 
+bool UnoOffice::healthy() const {
+    std::lock_guard lock(state_->mutex);
+    switch (state_->phase) {
+        case State::Phase::NotStarted:
+            return true;
+        case State::Phase::Running:
+            return state_->process && !state_->process->hasExited();
+        default:
+            return false;
+    }
+}
+
 int UnoOffice::processGroup() const {
     std::lock_guard lock(state_->mutex);
     return state_->process ? state_->process->pid() : -1;

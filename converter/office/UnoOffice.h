@@ -44,6 +44,10 @@ public:
     // Ends the instance and removes its profile now. Safe to call again.
     void shutdown();
 
+    // False once the instance has failed, hung, ended or been killed from
+    // outside: it will not serve another call. True before its start.
+    bool healthy() const;
+
     // The instance's process group and profile folder while it runs (-1 and
     // empty otherwise), for diagnostics and tests.
     int processGroup() const;

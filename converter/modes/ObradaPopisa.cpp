@@ -1,0 +1,251 @@
+#include "modes/ObradaPopisa.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "modes/ModeSupport.h"
+#include "modes/OpisNeuspjeha.h"
+#include "office/BlankFormOffice.h"
+#include "office/FileSystem.h"
+#include "office/FormatBridge.h"
+#include "office/InterruptCleanup.h"
+#include "office/OfficeInstances.h"
+
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+namespace vetrano {
+
+namespace {
+
+constexpr long long kMbPoInstanci = 150;
+
+std::optional<std::size_t> procitajBroj(const std::string& tekst) {
+    std::size_t broj = 0;
+    const char* kraj = tekst.data() + tekst.size();
+    const auto [gdje, greska] = std::from_chars(tekst.data(), kraj, broj);
+    if (tekst.empty() || greska != std::errc() || gdje != kraj) return std::nullopt;
+    return broj;
+}
+
+std::size_t brojJezgri() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(CPU_COUNT(&set));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::optional<long long> slobodnaMemorijaMb() {
+#ifdef __linux__
+    std::ifstream meminfo("/proc/meminfo");
+    std::string ime;
+    long long kb = 0;
+    std::string jedinica;
+    while (meminfo >> ime >> kb >> jedinica)
+        if (ime == "MemAvailable:") return kb / 1024;
+#endif
+    return std::nullopt;
+}
+
+void ukloniMapu(std::string& redak, const std::string& mapa) {
+    for (auto gdje = redak.find(mapa); gdje != std::string::npos; gdje = redak.find(mapa, gdje))
+        redak.erase(gdje, mapa.size());
+}
+
+// The lines of the form a worker is on, kept apart from the other workers'.
+class UsmjereniIzlaz : public Output {
+public:
+    void line(std::string_view text) override {
+        if (cilj_) cilj_->line(text);
+    }
+    void prema(Output* cilj) { cilj_ = cilj; }
+
+private:
+    Output* cilj_ = nullptr;
+};
+
+// Prints each form's lines once every form before it has been printed.
+class IspisRedom {
+public:
+    IspisRedom(Output& out, std::size_t obrazaca) : out_(out), gotovi_(obrazaca) {}
+
+    void gotov(std::size_t redni, std::vector<std::string> redci) {
+        std::lock_guard lock(mutex_);
+        gotovi_[redni] = std::move(redci);
+        while (sljedeci_ < gotovi_.size() && gotovi_[sljedeci_]) {
+            for (const std::string& redak : *gotovi_[sljedeci_]) out_.line(redak);
+            gotovi_[sljedeci_]->clear();
+            ++sljedeci_;
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    Output& out_;
+    std::vector<std::optional<std::vector<std::string>>> gotovi_;
+    std::size_t sljedeci_ = 0;
+};
+
+ObradenObrazac pretvoriBezBijega(const PretvorbaObrasca& pretvori, ModeContext& ctx, office::FormatBridge& bridge,
+                                 const std::string& filepath) {
+    try {
+        return pretvori(ctx, bridge, filepath);
+    } catch (const std::exception& e) {
+        ObradenObrazac obraden{IshodObrasca(filepath), std::nullopt};
+        obraden.ishod.neuspjeh = opisNeuspjeha(e);
+        ctx.out.err(*obraden.ishod.neuspjeh);
+        return obraden;
+    }
+}
+
+}  // namespace
+
+std::size_t zadaniBrojInstanci(std::size_t jezgri, std::optional<long long> slobodnoMb) {
+    std::size_t broj = std::max<std::size_t>(jezgri, 1);
+    if (slobodnoMb) broj = std::min(broj, static_cast<std::size_t>(std::max(*slobodnoMb / kMbPoInstanci, 1LL)));
+    return std::min(broj, kNajviseInstanci);
+}
+
+std::size_t brojInstanci(const CommandLine& args, std::size_t obrazaca) {
+    std::size_t broj = 0;
+    const char* okolina = std::getenv("VETRANO_INSTANCES");
+    if (const auto zadano = args.value("-instanci")) {
+        const auto procitan = procitajBroj(*zadano);
+        if (!procitan || *procitan < 1 || *procitan > kNajviseInstanci)
+            throw ModeFailure("Neispravan broj instanci (-instanci): " + *zadano + "; dopušten je cijeli broj od 1 do " +
+                              std::to_string(kNajviseInstanci));
+        broj = *procitan;
+    } else if (okolina && *okolina) {
+        const auto procitan = procitajBroj(okolina);
+        if (!procitan || *procitan < 1 || *procitan > kNajviseInstanci)
+            throw ModeFailure(std::string("Neispravan broj instanci (VETRANO_INSTANCES): ") + okolina +
+                              "; dopušten je cijeli broj od 1 do " + std::to_string(kNajviseInstanci));
+        broj = *procitan;
+    } else {
+        broj = zadaniBrojInstanci(brojJezgri(), slobodnaMemorijaMb());
+    }
+    return std::max<std::size_t>(std::min(broj, obrazaca), 1);
+}
+
+std::vector<std::vector<std::size_t>> skupineIsteIsporuke(const std::vector<std::string>& popis,
+                                                          const std::optional<std::string>& outputfolder) {
+    std::vector<std::vector<std::size_t>> skupine;
+    std::map<std::string, std::size_t> poOdredistu;
+    for (std::size_t i = 0; i < popis.size(); ++i) {
+        const std::string odrediste =
+            outputfolder ? office::fromPath(office::toPath(*outputfolder) / office::toPath(imeDatoteke(popis[i])))
+                         : popis[i];
+        const auto [gdje, nova] = poOdredistu.emplace(office::samePathKey(odrediste), skupine.size());
+        if (nova) skupine.emplace_back();
+        skupine[gdje->second].push_back(i);
+    }
+    return skupine;
+}
+
+std::vector<ObradenObrazac> pretvoriNaInstancama(ModeContext& ctx, office::OfficeInstances& instances,
+                                                 const office::BridgeProfile& profil,
+                                                 const std::vector<std::string>& popis,
+                                                 const std::optional<std::string>& outputfolder, std::size_t instanci,
+                                                 const PretvorbaObrasca& pretvori) {
+    const auto skupine = skupineIsteIsporuke(popis, outputfolder);
+    const std::size_t radnika = std::max<std::size_t>(std::min(instanci, skupine.size()), 1);
+
+    std::vector<std::optional<ObradenObrazac>> rezultati(popis.size());
+    IspisRedom ispis(ctx.out, popis.size());
+    auto isporuceni = std::make_shared<office::DeliveredDestinations>();
+    std::atomic<std::size_t> sljedecaSkupina{0};
+
+    // Each worker's instance starts now, so that the starts overlap.
+    std::vector<std::unique_ptr<office::InstanceOffices>> uredi;
+    for (std::size_t k = 0; k < radnika; ++k) uredi.push_back(instances.another());
+
+    auto radi = [&](std::size_t k) {
+        office::InstanceOffices& ured = *uredi[k];
+        UsmjereniIzlaz izlaz;
+        const std::string mapa =
+            office::fromPath(office::toPath(ctx.workingFolder) / (".vetrano_instanca." + std::to_string(k + 1) + ".d"));
+        std::optional<std::string> bezMape;
+        try {
+            ctx.files.makeFreshFolder(mapa);
+            office::removeFilesOnInterrupt(mapa, "", true);
+        } catch (const std::exception& e) {
+            bezMape = opisNeuspjeha(e);
+        }
+        {
+            ModeContext radni{ctx.args, izlaz, ured.office(), ured.libreOffice(), ctx.files, ctx.danas, mapa, ctx.sada};
+            std::optional<office::FormatBridge> bridge;
+            if (!bezMape) {
+                bridge.emplace(ured.office(), ured.libreOffice(), ctx.files, izlaz, profil, mapa);
+                bridge->setApart(ctx.workingFolder);
+                bridge->setExcelima(true);
+                bridge->shareDeliveries(isporuceni);
+            }
+            for (std::size_t s = sljedecaSkupina++; s < skupine.size(); s = sljedecaSkupina++) {
+                for (std::size_t i : skupine[s]) {
+                    RecordingOutput zapis;
+                    izlaz.prema(&zapis);
+                    if (bridge) {
+                        // A mode that shares one application over its list
+                        // takes it again for each form, so that an instance
+                        // replaced meanwhile is the one it gets.
+                        std::unique_ptr<office::OfficeAutomation> aplikacija;
+                        if (profil.instance == office::ExcelInstance::SharedByMode) {
+                            try {
+                                aplikacija = ured.office().obtain();
+                                aplikacija->setDisplayAlerts(false);
+                            } catch (const std::exception&) {
+                                aplikacija.reset();
+                            }
+                            bridge->shareAutomation(aplikacija.get());
+                        }
+                        rezultati[i] = pretvoriBezBijega(pretvori, radni, *bridge, popis[i]);
+                        bridge->shareAutomation(nullptr);
+                    } else {
+                        rezultati[i] = ObradenObrazac{IshodObrasca(popis[i]), std::nullopt};
+                        rezultati[i]->ishod.neuspjeh = *bezMape;
+                        zapis.err(*bezMape);
+                    }
+                    izlaz.prema(nullptr);
+                    // The worker's folder is gone after the run; a working file
+                    // is named as a run on one instance names it.
+                    for (std::string& redak : zapis.lines) ukloniMapu(redak, mapa + "/");
+                    ispis.gotov(i, std::move(zapis.lines));
+                }
+            }
+        }
+        // The instance ends with its worker, while the others still work.
+        uredi[k].reset();
+        if (!bezMape) {
+            try {
+                ctx.files.removeTree(mapa);
+            } catch (const std::exception&) {
+            }
+            office::forgetFilesOnInterrupt(mapa, "");
+        }
+    };
+
+    std::vector<std::thread> radnici;
+    {
+#ifndef _WIN32
+        // An interrupt comes to this thread, which cleans up for all.
+        const office::InterruptsBlocked samoOvajNit;
+#endif
+        for (std::size_t k = 1; k < radnika; ++k) radnici.emplace_back(radi, k);
+    }
+    radi(0);
+    for (std::thread& radnik : radnici) radnik.join();
+
+    std::vector<ObradenObrazac> redom;
+    for (auto& rezultat : rezultati) redom.push_back(std::move(*rezultat));
+    return redom;
+}
+
+}  // namespace vetrano

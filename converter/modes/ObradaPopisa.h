@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/Mode.h"
+#include "izvjesce/IzvjesceHtml.h"
+#include "modes/IshodObrasca.h"
+
+namespace vetrano::office {
+class FormatBridge;
+class OfficeInstances;
+}  // namespace vetrano::office
+
+namespace vetrano {
+
+// One form of a folder job done: its outcome and, when the run writes
+// reports, its line of the batch index.
+struct ObradenObrazac {
+    IshodObrasca ishod;
+    std::optional<izvjesce::StavkaKazala> stavka;
+};
+
+// Converts one form through the context and bridge it is given; lets no
+// failure escape.
+using PretvorbaObrasca =
+    std::function<ObradenObrazac(ModeContext& ctx, office::FormatBridge& bridge, const std::string& filepath)>;
+
+// The most instances a folder job runs: each holds a LibreOffice and its
+// conversions' processes, and the converter guards a limited number.
+constexpr std::size_t kNajviseInstanci = 16;
+
+// How many LibreOffice instances a folder job of `obrazaca` forms runs on:
+// -instanci, else the environment's VETRANO_INSTANCES, else as many as the
+// machine has cores and free memory holds; never more than the forms.
+// Throws ModeFailure, its text the error line, for a value that is not a whole
+// number from 1 to kNajviseInstanci.
+std::size_t brojInstanci(const CommandLine& args, std::size_t obrazaca);
+
+// The default of brojInstanci before the forms limit it: `jezgri` cores, one
+// instance for every 150 MB of `slobodnoMb` free memory (no limit when it is
+// not known), at least one.
+std::size_t zadaniBrojInstanci(std::size_t jezgri, std::optional<long long> slobodnoMb);
+
+// The forms of a list in the groups a worker takes whole: forms that are
+// delivered to the same place, in list order, so that a destination goes to
+// the first of them as it does in a run on one instance. Indices into `popis`.
+std::vector<std::vector<std::size_t>> skupineIsteIsporuke(const std::vector<std::string>& popis,
+                                                          const std::optional<std::string>& outputfolder);
+
+// Converts every form of `popis` on `instanci` workers, each with its own
+// LibreOffice instance and working folder in the run's. Each form's lines are
+// printed together and in list order as soon as the forms before it are
+// done, exactly as a run on one instance prints them. The results come back
+// in list order.
+std::vector<ObradenObrazac> pretvoriNaInstancama(ModeContext& ctx, office::OfficeInstances& instances,
+                                                 const office::BridgeProfile& profil,
+                                                 const std::vector<std::string>& popis,
+                                                 const std::optional<std::string>& outputfolder, std::size_t instanci,
+                                                 const PretvorbaObrasca& pretvori);
+
+}  // namespace vetrano

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "office/FakeOffice.h"
+#include "office/OfficeInstances.h"
+
+using namespace vetrano::office;
+
+namespace {
+
+// Instances as a worker sees them: each a fake office that can be declared
+// dead, made on demand and counted.
+struct Instances {
+    struct One {
+        FakeOffice office;
+        bool alive = true;
+        bool ended = false;
+    };
+    std::vector<One*> all;
+
+    std::pair<std::unique_ptr<OfficeApplication>, ReplacingOffice::Instance> make() {
+        auto owned = std::make_unique<Holder>();
+        One* one = &owned->one;
+        all.push_back(one);
+        return {std::move(owned), ReplacingOffice::Instance{&one->office, [one] { return one->alive; },
+                                                            [one] { one->ended = true; }}};
+    }
+
+    struct Holder : OfficeApplication {
+        One one;
+        std::unique_ptr<OfficeAutomation> obtain() override { return one.office.obtain(); }
+    };
+};
+
+}  // namespace
+
+TEST(ReplacingOffice, ADeadInstanceIsEndedAndReplacedBeforeTheNextObtainUntilTheReplacementsAreUsedUp) {
+    Instances instances;
+    Instances::One first;
+    ReplacingOffice office(nullptr, {&first.office, [&] { return first.alive; }, [&] { first.ended = true; }},
+                           [&] { return instances.make(); }, 2);
+
+    office.obtain();
+    office.obtain();
+    EXPECT_EQ(first.office.calls, (std::vector<std::string>{"obtain", "drop", "obtain", "drop"}));
+    EXPECT_TRUE(instances.all.empty()) << "a healthy instance is kept";
+
+    first.alive = false;
+    office.obtain();
+    EXPECT_TRUE(first.ended) << "the dead instance's processes go at once";
+    ASSERT_EQ(instances.all.size(), 1u);
+    EXPECT_EQ(instances.all[0]->office.calls.front(), "obtain");
+    EXPECT_EQ(first.office.calls.size(), 4u) << "nothing more goes to the dead one";
+
+    instances.all[0]->alive = false;
+    office.obtain();
+    ASSERT_EQ(instances.all.size(), 2u);
+    EXPECT_TRUE(instances.all[0]->ended);
+
+    // Used up: the dead one stays, and its own failure is what the caller sees.
+    instances.all[1]->alive = false;
+    instances.all[1]->office.failAt(Operation::Obtain);
+    EXPECT_THROW(office.obtain(), OfficeError);
+    EXPECT_EQ(instances.all.size(), 2u);
+    EXPECT_EQ(office.replaced(), 2u);
+}
+
+TEST(ReplacingOffice, WithoutAFirstInstanceOneIsMadeOnTheFirstObtain) {
+    Instances instances;
+    ReplacingOffice office(nullptr, {}, [&] { return instances.make(); }, 0);
+    EXPECT_TRUE(instances.all.empty());
+    office.obtain();
+    ASSERT_EQ(instances.all.size(), 1u);
+    EXPECT_EQ(office.replaced(), 0u);
+}
