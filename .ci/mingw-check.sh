@@ -6,7 +6,8 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-compiler="${MINGW_CXX:-x86_64-w64-mingw32-g++}"
+# The POSIX thread model: std::mutex and std::thread, as MSVC has them.
+compiler="${MINGW_CXX:-x86_64-w64-mingw32-g++-posix}"
 if ! command -v "$compiler" >/dev/null 2>&1; then
   echo "mingw-check: $compiler not found (Debian package g++-mingw-w64-x86-64)" >&2
   exit 1
@@ -27,6 +28,7 @@ sources=(
   FormatBridge.cpp
   BridgeProfile.cpp
   OfficeApplication.cpp
+  OfficeInstances.cpp
   RunOffice.cpp
   RunOffices.cpp
 )
@@ -35,4 +37,7 @@ for source in "${sources[@]}"; do
     "-DVETRANO_SOFFICE_EXE=\"C:/Program Files/LibreOffice/program/soffice.exe\"" \
     -I"$root/converter" -c "$root/converter/office/$source" -o "$out/${source%.cpp}.o"
 done
-echo "mingw-check: ${#sources[@]} Windows sources compiled"
+# The folder modes' pool compiles on Windows too, where it is never used.
+"$compiler" -std=c++20 -Wall -Wextra -Werror -DUNICODE -D_UNICODE -I"$root/converter" \
+  -c "$root/converter/modes/ObradaPopisa.cpp" -o "$out/ObradaPopisa.o"
+echo "mingw-check: $((${#sources[@]} + 1)) Windows sources compiled"

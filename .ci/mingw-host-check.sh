@@ -8,7 +8,8 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-compiler="${MINGW_CXX:-x86_64-w64-mingw32-g++}"
+# The POSIX thread model: std::mutex and std::thread, as MSVC has them.
+compiler="${MINGW_CXX:-x86_64-w64-mingw32-g++-posix}"
 windres="${MINGW_WINDRES:-x86_64-w64-mingw32-windres}"
 for tool in "$compiler" "$windres"; do
   if ! command -v "$tool" >/dev/null 2>&1; then

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "izvjesce/Iznos.h"
-#include "izvjesce/Sha256.h"
+#include "digest/Sha256.h"
 #include "xlsx/CellRef.h"
 
 namespace vetrano::izvjesce {
@@ -15,7 +15,7 @@ constexpr const char* kProvjera = "Provjera isporučenog obrasca";
 DatotekaIzvjesca opisiDatoteku(const std::string& putanja) {
     const std::filesystem::path path(std::u8string(putanja.begin(), putanja.end()));
     const std::u8string naziv = path.filename().u8string();
-    return {std::string(naziv.begin(), naziv.end()), sha256Datoteke(putanja)};
+    return {std::string(naziv.begin(), naziv.end()), digest::sha256Datoteke(putanja)};
 }
 
 std::optional<std::int64_t> razlikaUCentima(const RedakIzvjesca& redak) {

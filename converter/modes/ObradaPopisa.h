@@ -33,9 +33,10 @@ using PretvorbaObrasca =
 // conversions' processes, and the converter guards a limited number.
 constexpr std::size_t kNajviseInstanci = 16;
 
-// How many LibreOffice instances a folder job of `obrazaca` forms runs on:
-// -instanci, else the environment's VETRANO_INSTANCES, else as many as the
-// machine has cores and free memory holds; never more than the forms.
+// How many LibreOffice instances a folder job runs on: -instanci, else the
+// environment's VETRANO_INSTANCES, else as many as the machine has cores and
+// free memory holds; never more than `obrazaca`, the job's groups of forms
+// (skupineIsteIsporuke), since a worker takes a group whole.
 // Throws ModeFailure, its text the error line, for a value that is not a whole
 // number from 1 to kNajviseInstanci.
 std::size_t brojInstanci(const CommandLine& args, std::size_t obrazaca);

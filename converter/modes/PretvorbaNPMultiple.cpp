@@ -5,6 +5,7 @@
 #include "modes/ObradaPopisa.h"
 #include "modes/OpisNeuspjeha.h"
 #include "office/FormatBridge.h"
+#include "office/OfficeInstances.h"
 #include "prijenos/NpPrijenos.h"
 #include "prijenos/Geometrija.h"
 #include "prijenos/PrijenosIznosa.h"
@@ -51,11 +52,13 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
 
     std::size_t instanci = 1;
     try {
-        instanci = brojInstanci(ctx.args, inputxlslist.size());
+        instanci = brojInstanci(ctx.args, skupineIsteIsporuke(inputxlslist, outputfolder).size());
     } catch (const ModeFailure& e) {
         out.err(e.what());
         return;
     }
+    // The workers' instances start while the run's own one is awaited.
+    if (instanci > 1 && ctx.instances) ctx.instances->prepare(instanci);
 
     excelima = false;
     bool sviKonvertirani = false;

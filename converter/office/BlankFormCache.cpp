@@ -6,7 +6,7 @@
 #include <random>
 #include <sstream>
 
-#include "izvjesce/Sha256.h"
+#include "digest/Sha256.h"
 #include "office/FileSystem.h"
 
 namespace fs = std::filesystem;
@@ -71,7 +71,7 @@ std::string BlankFormCache::hashOf(const std::string& blankForm) {
     const auto time = static_cast<long long>(fs::last_write_time(path, ec).time_since_epoch().count());
     std::lock_guard lock(memo_);
     if (blankForm != memoPath_ || size != memoSize_ || time != memoTime_) {
-        memoHash_ = izvjesce::sha256Datoteke(blankForm);
+        memoHash_ = digest::sha256Datoteke(blankForm);
         memoPath_ = blankForm;
         memoSize_ = size;
         memoTime_ = time;
@@ -99,7 +99,7 @@ bool BlankFormCache::copyTo(const std::string& blankForm, const std::string& des
         std::error_code ec;
         fs::copy_file(entry, toPath(destination), fs::copy_options::overwrite_existing, ec);
         // The copy itself is checked: it is what the form will be written into.
-        if (ec || izvjesce::sha256Datoteke(destination) != entryHash) {
+        if (ec || digest::sha256Datoteke(destination) != entryHash) {
             removeQuietly(toPath(destination));
             if (!ec) {
                 removeQuietly(record);
@@ -128,7 +128,7 @@ void BlankFormCache::store(const std::string& blankForm, const std::string& work
         const std::string bytes = content.str();
         const fs::path entry = toPath(folder_) / (key + ".xlsx");
         if (!writeInPlace(entry, bytes)) return;
-        std::string entryHash = izvjesce::sha256Datoteke(fromPath(entry));
+        std::string entryHash = digest::sha256Datoteke(fromPath(entry));
         writeInPlace(toPath(folder_) / (key + ".entry"),
                      std::string(kEntryHeader) + "\n" + version_ + "\n" + entryHash + "\n");
     } catch (const std::exception&) {

@@ -89,7 +89,8 @@ void RealFileSystem::remove(const std::string& path) {
 
 namespace {
 std::string temporarySibling(const fs::path& target) {
-    static std::mt19937_64 random{std::random_device{}()};
+    // Workers of a folder job deliver side by side.
+    thread_local std::mt19937_64 random{std::random_device{}()};
     return fromPath(target.parent_path() / toPath("." + fromPath(target.filename()) + "." +
                                                   std::to_string(random() % 1000000000) + ".tmp"));
 }

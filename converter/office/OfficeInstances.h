@@ -24,6 +24,9 @@ public:
 class OfficeInstances {
 public:
     virtual ~OfficeInstances() = default;
+    // Starts the instances of `workers` workers now, the run's own one among
+    // them, so that their starts overlap what the run does meanwhile.
+    virtual void prepare(std::size_t workers) = 0;
     // The offices of one more worker; its instance is already starting. The
     // first worker is given the run's own instance.
     virtual std::unique_ptr<InstanceOffices> another() = 0;

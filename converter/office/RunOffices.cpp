@@ -35,6 +35,8 @@ void RunOffices::startSoon() {
 #ifdef _WIN32
 OfficeInstances* RunOffices::instances() { return nullptr; }
 
+void RunOffices::prepare(std::size_t) {}
+
 std::unique_ptr<InstanceOffices> RunOffices::another() { return nullptr; }
 #else
 namespace {
@@ -86,8 +88,20 @@ std::unique_ptr<InstanceOffices> RunOffices::another() {
         return std::make_unique<WorkerOffices>(nullptr, instanceOf(*own), *cache_, blankForm_);
     }
     // Every other worker's instance is its own and ends with it.
-    auto [office, instance] = freshInstance();
-    return std::make_unique<WorkerOffices>(std::move(office), std::move(instance), *cache_, blankForm_);
+    std::pair<std::unique_ptr<OfficeApplication>, ReplacingOffice::Instance> fresh;
+    if (started_.empty()) {
+        fresh = freshInstance();
+    } else {
+        fresh = std::move(started_.back());
+        started_.pop_back();
+    }
+    return std::make_unique<WorkerOffices>(std::move(fresh.first), std::move(fresh.second), *cache_, blankForm_);
+}
+
+void RunOffices::prepare(std::size_t workers) {
+    std::lock_guard lock(handing_);
+    const std::size_t own = dynamic_cast<UnoOffice*>(office_.get()) && !firstHandedOut_ ? 1 : 0;
+    while (started_.size() + own < workers) started_.push_back(freshInstance());
 }
 #endif
 

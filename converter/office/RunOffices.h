@@ -3,6 +3,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "office/LibreOfficeRunner.h"
 #include "office/OfficeApplication.h"
@@ -34,10 +36,13 @@ public:
     OfficeInstances* instances();
 
 private:
+    void prepare(std::size_t workers) override;
     std::unique_ptr<InstanceOffices> another() override;
     std::string blankForm_;
     std::mutex handing_;
     bool firstHandedOut_ = false;
+    // Instances started ahead by prepare(), for the next workers.
+    std::vector<std::pair<std::unique_ptr<OfficeApplication>, ReplacingOffice::Instance>> started_;
     std::unique_ptr<OfficeApplication> office_;
     CommandLineLibreOffice commandLine_;
     std::unique_ptr<BlankFormCache> cache_;

@@ -65,6 +65,7 @@ public:
         ++made;
         return std::make_unique<FakeInstance>();
     }
+    void prepare(std::size_t) override {}
     int made = 0;
 };
 

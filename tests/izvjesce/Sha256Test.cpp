@@ -2,9 +2,10 @@
 
 #include "TempDir.h"
 #include "izvjesce/Izvjesce.h"
-#include "izvjesce/Sha256.h"
+#include "digest/Sha256.h"
 
 using namespace vetrano::izvjesce;
+using namespace vetrano::digest;
 using testsupport::TempDir;
 
 TEST(Sha256, KnownDigestsIncludingAFileLongerThanOneRead) {

@@ -29,16 +29,26 @@ namespace {
 // process.
 std::string instanceToken(int converter) { return "--accept=pipe,name=vetrano_" + std::to_string(converter) + "_"; }
 
-// The processes of a run's instances named `program`: "oosplash" lives as
-// long as its instance, "soffice.bin" does the work (and starts twice on a
-// fresh profile).
-std::set<std::string> instancePids(int converter, const std::string& program = "oosplash") {
+// The LibreOffice processes of a run's instances named `program`.
+std::set<std::string> instancePids(int converter, const std::string& program) {
     std::set<std::string> pids;
     testsupport::forEachOtherCommandLine([&](const std::string& pid, const std::string& cmdline) {
         if (cmdline.find(instanceToken(converter)) != std::string::npos && cmdline.find("/" + program + " ") != std::string::npos)
             pids.insert(pid);
     });
     return pids;
+}
+
+// The run's instances alive now, told apart by their connections: one
+// instance is several processes, more of them while it starts.
+std::set<std::string> instances(int converter) {
+    std::set<std::string> connections;
+    const std::string token = instanceToken(converter);
+    testsupport::forEachOtherCommandLine([&](const std::string&, const std::string& cmdline) {
+        const auto at = cmdline.find(token);
+        if (at != std::string::npos) connections.insert(cmdline.substr(at, cmdline.find(';', at) - at));
+    });
+    return connections;
 }
 
 bool ended(int pid, int& status) { return waitpid(pid, &status, WNOHANG) == pid; }
@@ -101,7 +111,7 @@ Watched runWatched(const fs::path& workdir, const Lines& args) {
     Watched watched;
     int status = 0;
     while (!ended(pid, status)) {
-        watched.mostInstances = std::max(watched.mostInstances, instancePids(pid).size());
+        watched.mostInstances = std::max(watched.mostInstances, instances(pid).size());
         std::this_thread::sleep_for(20ms);
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -161,7 +171,7 @@ TEST(InstancePool, AnInstanceKilledMidBatchCostsAtMostItsFormAndLeavesNoProcess)
         {"-mode", "pretvoriGFIMultiple", "-in", batch.list(), "-default", "in/prazan.xls", "-o", "izlaz", "-instanci", "2"},
         scratch.file("out.txt"));
     std::set<std::string> seen;
-    ASSERT_TRUE(eventually([&] { return instancePids(pid).size() == 2 && !batch.delivered().empty(); }, 60s));
+    ASSERT_TRUE(eventually([&] { return instances(pid).size() == 2 && !batch.delivered().empty(); }, 60s));
     const std::string victim = *instancePids(pid, "soffice.bin").rbegin();
     ::kill(std::stoi(victim), SIGKILL);
     int status = 0;
@@ -187,7 +197,7 @@ TEST(InstancePool, AKilledRunLeavesNoInstance) {
         batch.dir.path(),
         {"-mode", "pretvoriGFIMultiple", "-in", batch.list(), "-default", "in/prazan.xls", "-o", "izlaz", "-instanci", "2"},
         "/dev/null");
-    ASSERT_TRUE(eventually([&] { return instancePids(pid).size() == 2; }, 60s));
+    ASSERT_TRUE(eventually([&] { return instances(pid).size() == 2; }, 60s));
     ::kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);

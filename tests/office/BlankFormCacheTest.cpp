@@ -6,7 +6,7 @@
 #include "TestSupport.h"
 #include "office/BlankFormCache.h"
 #include "office/BlankFormOffice.h"
-#include "izvjesce/Sha256.h"
+#include "digest/Sha256.h"
 #include "office/FakeOffice.h"
 
 namespace vetrano::office {
@@ -69,7 +69,7 @@ TEST(BlankFormCache, ADamagedStaleOrForeignEntryIsMadeAgainNeverUsed) {
         workingCopy(office, rig.blank, rig.dir / "first.xlsx");
     }
     const std::string good = readFile(rig.dir / "first.xlsx");
-    const std::string key = izvjesce::sha256Datoteke(rig.blank);
+    const std::string key = digest::sha256Datoteke(rig.blank);
     const fs::path entry = fs::path(rig.cacheFolder) / (key + ".xlsx");
     ASSERT_TRUE(fs::exists(entry));
 

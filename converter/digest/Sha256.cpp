@@ -1,4 +1,4 @@
-#include "izvjesce/Sha256.h"
+#include "digest/Sha256.h"
 
 #include <openssl/evp.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace vetrano::izvjesce {
+namespace vetrano::digest {
 
 DatotekaNijeCitljiva::DatotekaNijeCitljiva(std::string putanja, const std::string& razlog)
     : std::runtime_error(putanja + ": " + razlog), putanja_(std::move(putanja)) {}
@@ -47,4 +47,4 @@ std::string sha256Datoteke(const std::string& putanja) {
     return hex;
 }
 
-}  // namespace vetrano::izvjesce
+}  // namespace vetrano::digest

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace vetrano::izvjesce {
+namespace vetrano::digest {
 
 // A file whose digest could not be taken, with its path.
 class DatotekaNijeCitljiva : public std::runtime_error {
@@ -19,4 +19,4 @@ private:
 // is UTF-8. Throws DatotekaNijeCitljiva.
 std::string sha256Datoteke(const std::string& putanja);
 
-}  // namespace vetrano::izvjesce
+}  // namespace vetrano::digest
