@@ -244,22 +244,10 @@ struct UnoOffice::State {
         profile.clear();
     }
 
+    // The instance is ended without asking it to: every document is closed
+    // or given up by now and the profile goes with it, so an orderly quit
+    // would only keep the run waiting for it.
     void shutdown() {
-        if (phase == Phase::Running && desktop.is()) {
-            const auto toEnd = desktop;
-            try {
-                bounded(Operation::Quit, {}, std::chrono::seconds(3), [toEnd] {
-                    try {
-                        toEnd->terminate();
-                    } catch (const css::lang::DisposedException&) {
-                        // The connection goes with the instance.
-                    }
-                    return true;
-                });
-                if (process) process->waitForExit(std::chrono::seconds(3));
-            } catch (const OfficeError&) {
-            }
-        }
         endProcess();
         phase = Phase::Ended;
         failure = "LibreOffice has already ended";
