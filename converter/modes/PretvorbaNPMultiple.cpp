@@ -85,17 +85,8 @@ void PretvorbaNPMultiple::pretvoriSve(ModeContext& ctx, office::FormatBridge& br
     auto pretvori = [this](ModeContext& radni, office::FormatBridge& most, const std::string& path) {
         return convertOne(radni, most, path);
     };
-    std::vector<ObradenObrazac> obradeni;
-    if (instanci > 1 && ctx.instances) {
-        obradeni = pretvoriNaInstancama(ctx, *ctx.instances, profil, inputxlslist, outputfolder, instanci, pretvori);
-    } else {
-        for (const std::string& path : inputxlslist) obradeni.push_back(convertOne(ctx, bridge, path));
-    }
-    for (ObradenObrazac& obraden : obradeni) {
-        inputxls = obraden.ishod.ulaz;
-        ishodi.push_back(std::move(obraden.ishod));
-        if (obraden.stavka) stavkeKazala.push_back(std::move(*obraden.stavka));
-    }
+    pretvoriPopis(ctx, bridge, profil, inputxlslist, outputfolder, instanci, pretvori, ishodi, stavkeKazala);
+    if (!ishodi.empty()) inputxls = ishodi.back().ulaz;
 }
 
 ObradenObrazac PretvorbaNPMultiple::convertOne(ModeContext& ctx, office::FormatBridge& bridge,
