@@ -150,7 +150,10 @@ void Package::write(const std::string& path) const {
             zip_source_free(source);
             throw IoError("cannot add part " + part.name + ": " + archiveMessage(archive.get()), {path});
         }
-        zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
+        // Every workbook this layer saves is a working copy that LibreOffice
+        // reads back at once; compressing it cost more than half of a save
+        // (a fresh deflate state for each part) and saved nothing that lasts.
+        zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
         if (part.modified != 0) zip_file_set_mtime(archive.get(), static_cast<zip_uint64_t>(index), part.modified, 0);
     }
 
