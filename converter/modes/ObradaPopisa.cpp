@@ -94,17 +94,101 @@ private:
     std::size_t sljedeci_ = 0;
 };
 
-ObradenObrazac pretvoriBezBijega(const PretvorbaObrasca& pretvori, ModeContext& ctx, office::FormatBridge& bridge,
-                                 const std::string& filepath) {
-    try {
-        return pretvori(ctx, bridge, filepath);
-    } catch (const std::exception& e) {
-        ObradenObrazac obraden{IshodObrasca(filepath), std::nullopt};
-        obraden.ishod.neuspjeh = opisNeuspjeha(e);
-        ctx.out.err(*obraden.ishod.neuspjeh);
+// One worker of a folder job: its instance, a working folder of its own and
+// a bridge working there. The folder, and with it the instance, goes when the
+// worker is done, while the other workers still work.
+class Radnik {
+public:
+    Radnik(ModeContext& ctx, std::unique_ptr<office::InstanceOffices> ured, const office::BridgeProfile& profil,
+           std::size_t broj, const std::shared_ptr<office::DeliveredDestinations>& isporuceni)
+        : ured_(std::move(ured)),
+          files_(ctx.files),
+          mapa_(office::fromPath(office::toPath(ctx.workingFolder) / (".vetrano_instanca." + std::to_string(broj) + ".d"))),
+          radni_{ctx.args, izlaz_, ured_->office(), ured_->libreOffice(), ctx.files, ctx.danas, mapa_, ctx.sada},
+          dijeliAplikaciju_(profil.instance == office::ExcelInstance::SharedByMode) {
+        try {
+            files_.makeFreshFolder(mapa_);
+            office::removeFilesOnInterrupt(mapa_, "", true);
+        } catch (const std::exception& e) {
+            bezMape_ = opisNeuspjeha(e);
+            return;
+        }
+        bridge_.emplace(ured_->office(), ured_->libreOffice(), ctx.files, izlaz_, profil, mapa_);
+        bridge_->setApart(ctx.workingFolder);
+        bridge_->setExcelima(true);
+        bridge_->shareDeliveries(isporuceni);
+    }
+
+    ~Radnik() {
+        bridge_.reset();
+        ured_.reset();
+        if (bezMape_) return;
+        try {
+            files_.removeTree(mapa_);
+        } catch (const std::exception&) {
+        }
+        office::forgetFilesOnInterrupt(mapa_, "");
+    }
+
+    Radnik(const Radnik&) = delete;
+    Radnik& operator=(const Radnik&) = delete;
+
+    // One form; its lines go to `redci`, with the worker's folder left out of
+    // them: it is gone after the run, and a working file is named as a run on
+    // one instance names it.
+    ObradenObrazac pretvori(const PretvorbaObrasca& pretvorba, const std::string& filepath,
+                            std::vector<std::string>& redci) {
+        RecordingOutput zapis;
+        izlaz_.prema(&zapis);
+        ObradenObrazac obraden = pretvoriBezBijega(pretvorba, filepath);
+        izlaz_.prema(nullptr);
+        for (std::string& redak : zapis.lines) ukloniMapu(redak, mapa_ + "/");
+        redci = std::move(zapis.lines);
         return obraden;
     }
-}
+
+private:
+    ObradenObrazac pretvoriBezBijega(const PretvorbaObrasca& pretvorba, const std::string& filepath) {
+        if (bezMape_) return neuspio(filepath, *bezMape_);
+        // A mode that shares one application over its list takes it again for
+        // each form, so that an instance replaced meanwhile is the one it gets;
+        // one that cannot be had leaves the form to the fallback.
+        std::unique_ptr<office::OfficeAutomation> aplikacija;
+        if (dijeliAplikaciju_) {
+            try {
+                aplikacija = ured_->office().obtain();
+                aplikacija->setDisplayAlerts(false);
+            } catch (const std::exception&) {
+                aplikacija.reset();
+            }
+        }
+        bridge_->shareAutomation(aplikacija.get());
+        try {
+            ObradenObrazac obraden = pretvorba(radni_, *bridge_, filepath);
+            bridge_->shareAutomation(nullptr);
+            return obraden;
+        } catch (const std::exception& e) {
+            bridge_->shareAutomation(nullptr);
+            return neuspio(filepath, opisNeuspjeha(e));
+        }
+    }
+
+    ObradenObrazac neuspio(const std::string& filepath, const std::string& opis) {
+        ObradenObrazac obraden{IshodObrasca(filepath), std::nullopt};
+        obraden.ishod.neuspjeh = opis;
+        radni_.out.err(opis);
+        return obraden;
+    }
+
+    std::unique_ptr<office::InstanceOffices> ured_;
+    office::FileSystem& files_;
+    std::string mapa_;
+    UsmjereniIzlaz izlaz_;
+    ModeContext radni_;
+    bool dijeliAplikaciju_;
+    std::optional<std::string> bezMape_;
+    std::optional<office::FormatBridge> bridge_;
+};
 
 }  // namespace
 
@@ -115,23 +199,22 @@ std::size_t zadaniBrojInstanci(std::size_t jezgri, std::optional<long long> slob
 }
 
 std::size_t brojInstanci(const CommandLine& args, std::size_t obrazaca) {
-    std::size_t broj = 0;
-    const char* okolina = std::getenv("VETRANO_INSTANCES");
-    if (const auto zadano = args.value("-instanci")) {
-        const auto procitan = procitajBroj(*zadano);
-        if (!procitan || *procitan < 1 || *procitan > kNajviseInstanci)
-            throw ModeFailure("Neispravan broj instanci (-instanci): " + *zadano + "; dopušten je cijeli broj od 1 do " +
-                              std::to_string(kNajviseInstanci));
-        broj = *procitan;
-    } else if (okolina && *okolina) {
-        const auto procitan = procitajBroj(okolina);
-        if (!procitan || *procitan < 1 || *procitan > kNajviseInstanci)
-            throw ModeFailure(std::string("Neispravan broj instanci (VETRANO_INSTANCES): ") + okolina +
+    // A count the user gave, from the flag or the environment.
+    const auto zadani = [](const std::string& vrijednost, const char* izvor) {
+        const auto broj = procitajBroj(vrijednost);
+        if (!broj || *broj < 1 || *broj > kNajviseInstanci)
+            throw ModeFailure(std::string("Neispravan broj instanci (") + izvor + "): " + vrijednost +
                               "; dopušten je cijeli broj od 1 do " + std::to_string(kNajviseInstanci));
-        broj = *procitan;
-    } else {
+        return *broj;
+    };
+    const char* okolina = std::getenv("VETRANO_INSTANCES");
+    std::size_t broj = 0;
+    if (const auto zastavica = args.value("-instanci"))
+        broj = zadani(*zastavica, "-instanci");
+    else if (okolina && *okolina)
+        broj = zadani(okolina, "VETRANO_INSTANCES");
+    else
         broj = zadaniBrojInstanci(brojJezgri(), slobodnaMemorijaMb());
-    }
     return std::max<std::size_t>(std::min(broj, obrazaca), 1);
 }
 
@@ -168,67 +251,13 @@ std::vector<ObradenObrazac> pretvoriNaInstancama(ModeContext& ctx, office::Offic
     for (std::size_t k = 0; k < radnika; ++k) uredi.push_back(instances.another());
 
     auto radi = [&](std::size_t k) {
-        office::InstanceOffices& ured = *uredi[k];
-        UsmjereniIzlaz izlaz;
-        const std::string mapa =
-            office::fromPath(office::toPath(ctx.workingFolder) / (".vetrano_instanca." + std::to_string(k + 1) + ".d"));
-        std::optional<std::string> bezMape;
-        try {
-            ctx.files.makeFreshFolder(mapa);
-            office::removeFilesOnInterrupt(mapa, "", true);
-        } catch (const std::exception& e) {
-            bezMape = opisNeuspjeha(e);
-        }
-        {
-            ModeContext radni{ctx.args, izlaz, ured.office(), ured.libreOffice(), ctx.files, ctx.danas, mapa, ctx.sada};
-            std::optional<office::FormatBridge> bridge;
-            if (!bezMape) {
-                bridge.emplace(ured.office(), ured.libreOffice(), ctx.files, izlaz, profil, mapa);
-                bridge->setApart(ctx.workingFolder);
-                bridge->setExcelima(true);
-                bridge->shareDeliveries(isporuceni);
+        Radnik radnik(ctx, std::move(uredi[k]), profil, k + 1, isporuceni);
+        for (std::size_t s = sljedecaSkupina++; s < skupine.size(); s = sljedecaSkupina++) {
+            for (std::size_t i : skupine[s]) {
+                std::vector<std::string> redci;
+                rezultati[i] = radnik.pretvori(pretvori, popis[i], redci);
+                ispis.gotov(i, std::move(redci));
             }
-            for (std::size_t s = sljedecaSkupina++; s < skupine.size(); s = sljedecaSkupina++) {
-                for (std::size_t i : skupine[s]) {
-                    RecordingOutput zapis;
-                    izlaz.prema(&zapis);
-                    if (bridge) {
-                        // A mode that shares one application over its list
-                        // takes it again for each form, so that an instance
-                        // replaced meanwhile is the one it gets.
-                        std::unique_ptr<office::OfficeAutomation> aplikacija;
-                        if (profil.instance == office::ExcelInstance::SharedByMode) {
-                            try {
-                                aplikacija = ured.office().obtain();
-                                aplikacija->setDisplayAlerts(false);
-                            } catch (const std::exception&) {
-                                aplikacija.reset();
-                            }
-                            bridge->shareAutomation(aplikacija.get());
-                        }
-                        rezultati[i] = pretvoriBezBijega(pretvori, radni, *bridge, popis[i]);
-                        bridge->shareAutomation(nullptr);
-                    } else {
-                        rezultati[i] = ObradenObrazac{IshodObrasca(popis[i]), std::nullopt};
-                        rezultati[i]->ishod.neuspjeh = *bezMape;
-                        zapis.err(*bezMape);
-                    }
-                    izlaz.prema(nullptr);
-                    // The worker's folder is gone after the run; a working file
-                    // is named as a run on one instance names it.
-                    for (std::string& redak : zapis.lines) ukloniMapu(redak, mapa + "/");
-                    ispis.gotov(i, std::move(zapis.lines));
-                }
-            }
-        }
-        // The instance ends with its worker, while the others still work.
-        uredi[k].reset();
-        if (!bezMape) {
-            try {
-                ctx.files.removeTree(mapa);
-            } catch (const std::exception&) {
-            }
-            office::forgetFilesOnInterrupt(mapa, "");
         }
     };
 

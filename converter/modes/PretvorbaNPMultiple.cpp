@@ -96,7 +96,7 @@ ObradenObrazac PretvorbaNPMultiple::convertOne(ModeContext& ctx, office::FormatB
     std::optional<IzvjesceObrasca> izvjesce;
     std::vector<std::string> radne = {bridge.forMode(inputxlsxfilezakonverziju), bridge.forMode(outputxlsxfilezakonverziju),
                                       bridge.forMode(prazanxlsxfilezakonverziju)};
-    auto ukloniRadne = [&] { ukloniRadneDatoteke(ctx.files, radne); };
+    auto ukloniOveRadne = [&] { ukloniRadneDatoteke(ctx.files, radne); };
     try {
         if (ctx.args.has(kZastavicaIzvjesca)) izvjesce.emplace(ctx, profil, filepath, prazanxls);
         const auto& copies = bridge.xlsTOxlsx({filepath, prazanxls});
@@ -116,14 +116,14 @@ ObradenObrazac PretvorbaNPMultiple::convertOne(ModeContext& ctx, office::FormatB
         }
         ishod.isporuka = bridge.xlsxTOxls(filepath, outputfolder);
         if (izvjesce) ishod.razlikeUProvjeri = !izvjesce->zavrsi(*ishod.isporuka);
-        ukloniRadne();
+        ukloniOveRadne();
     } catch (const RasporedSeRazlikuje& e) {
         ishod.neuspjeh = e.what();
         out.err(e.what());
-        ukloniNakonNeuspjeha(out, ukloniRadne, kDrugiProcesi);
+        ukloniNakonNeuspjeha(out, ukloniOveRadne, kDrugiProcesi);
     } catch (const std::exception& e) {
         ishod.neuspjeh = opisNeuspjeha(e);
-        prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke", ukloniRadne, kDrugiProcesi);
+        prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke", ukloniOveRadne, kDrugiProcesi);
     }
     ObradenObrazac obraden{std::move(ishod), std::nullopt};
     if (ctx.args.has(kZastavicaIzvjesca)) {

@@ -170,7 +170,6 @@ TEST(InstancePool, AnInstanceKilledMidBatchCostsAtMostItsFormAndLeavesNoProcess)
         batch.dir.path(),
         {"-mode", "pretvoriGFIMultiple", "-in", batch.list(), "-default", "in/prazan.xls", "-o", "izlaz", "-instanci", "2"},
         scratch.file("out.txt"));
-    std::set<std::string> seen;
     ASSERT_TRUE(eventually([&] { return instances(pid).size() == 2 && !batch.delivered().empty(); }, 60s));
     const std::string victim = *instancePids(pid, "soffice.bin").rbegin();
     ::kill(std::stoi(victim), SIGKILL);
