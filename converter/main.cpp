@@ -1,6 +1,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "modes/ModeTable.h"
 #include "cli/Output.h"
 #include "office/FileSystem.h"
+#include "office/InputBackup.h"
 #include "office/InterruptCleanup.h"
 #include "office/LibreOfficeRunner.h"
 #include "office/RunOffices.h"
@@ -76,8 +78,12 @@ int main(int argc, char** argv) {
     const std::string workingFolder = vetrano::office::fromPath(std::filesystem::current_path(noDirectory));
     const xlsx::DateTime sada = now();
     const xlsx::DateTime today{sada.year, sada.month, sada.day};
+    std::optional<vetrano::office::InputBackup> backup;
+    if (const auto folder = vetrano::office::backupFolderForRun(sada.year, sada.month, sada.day, sada.hour, sada.minute,
+                                                                sada.second))
+        backup.emplace(files, *folder);
     vetrano::ModeContext context{args, out, offices.office(), offices.libreOffice(), files, today, workingFolder, sada,
-                                 offices.instances()};
+                                 offices.instances(), backup ? &*backup : nullptr};
 
     // The working files have fixed names in the working directory: a second
     // run there waits for this one instead of mixing their forms.

@@ -16,6 +16,7 @@ class OfficeApplication;
 class LibreOfficeRunner;
 class FileSystem;
 class OfficeInstances;
+class InputBackup;
 }  // namespace vetrano::office
 
 namespace vetrano {
@@ -38,6 +39,8 @@ struct ModeContext {
     // Where a folder job gets further LibreOffice instances to convert its
     // forms side by side; none where forms are converted one at a time.
     office::OfficeInstances* instances = nullptr;
+    // Where a form the run replaces in place is kept first; none keeps nothing.
+    office::InputBackup* backup = nullptr;
 };
 
 // One job of the converter, selected by -mode. A mode reports every failure

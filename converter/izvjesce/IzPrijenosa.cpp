@@ -32,6 +32,7 @@ ListIzvjesca listIzPrijenosa(const SheetZaPopunjavanje& list, const std::vector<
         r.aop = oznaka(p.aop);
         r.prosli_iznos = iznos(p.stara);
         r.zbrojni = sadrziOznaku(list.formule_red, p.aop);
+        r.ostavljen = !p.upisana && !r.zbrojni;
         if (p.upisana && !r.zbrojni) {
             r.preneseni_iznos = iznos(*p.upisana);
             r.bez_preracuna = preracun == ValutaObrasca::Kuna && sadrziOznaku(list.aop_ignore_EUR_conversion, p.aop);

@@ -39,6 +39,9 @@ struct RedakIzvjesca {
     std::optional<double> prosli_iznos;     // last year's current-year amount, as filed
     std::optional<double> preneseni_iznos;  // the previous-year amount written; none on a sum line
     bool bez_preracuna = false;             // carried unchanged in a run that converts the others
+    // The carry left the line alone (last year's form holds text or nothing
+    // there), so the delivered form keeps whatever the blank form holds on it.
+    bool ostavljen = false;
     bool zbrojni = false;
     // Sum line only: the total its formula gives over the carried lines, and
     // last year's total converted on its own (or taken over in the euro era).

@@ -45,6 +45,9 @@ private:
                 pribrojenih += ugnijezden.pribrojenih;
                 return ugnijezden.iznos;
             }
+            // A line the carry left alone adds what the delivered form holds
+            // there, and no rounding of a conversion.
+            if (redak->second->ostavljen && ostale_) return ostale_(celija);
             ++pribrojenih;
             return redak->second->preneseni_iznos;
         }

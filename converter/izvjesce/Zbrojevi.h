@@ -24,7 +24,8 @@ using FormulaRetka = std::function<std::optional<std::string>(int red)>;
 // Fills both totals of every sum line of the sheet. The total over the carried
 // lines comes from the row's formula (`formula`), reading the lines of the
 // sheet in the previous-year column `stupac` (nested sum lines computed the
-// same way) and every other cell through `ostale`. Last year's total converted
+// same way) and every other cell through `ostale`, as does a line the carry
+// left alone, whose delivered value is the blank form's. Last year's total converted
 // on its own comes from its amount by the rule of `preracun`. A sum line
 // without a formula keeps no total over the carried lines.
 // Throws NepodrzanaFormula, and ZbrojNijeIzracunljiv when a cell outside the

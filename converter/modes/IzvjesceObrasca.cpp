@@ -136,7 +136,7 @@ void IzvjesceObrasca::prijenos(const xlsx::Workbook& staroKnjiga, const xlsx::Wo
     }
 }
 
-void IzvjesceObrasca::provjeri(const office::XlsResult& isporuka) {
+void IzvjesceObrasca::procitaj(const std::string& gotov) {
     izvjesce::IshodProvjere& provjera = izvjesce_.provjera;
     provjera = {};
     office::FileSystem& files = ctx_.files;
@@ -153,7 +153,7 @@ void IzvjesceObrasca::provjeri(const office::XlsResult& isporuka) {
         // the verification; a read-back that fails says so below.
         RecordingOutput tiho;
         office::FormatBridge bridge(ctx_.office, ctx_.libreOffice, files, tiho, profil, mapa);
-        const std::string kopija = bridge.inWorkingFolder(bridge.xlsTOxlsx({isporuka.path}).at(0));
+        const std::string kopija = bridge.inWorkingFolder(bridge.xlsTOxlsx({gotov}).at(0));
         if (!files.exists(kopija)) throw std::runtime_error("nije ga moguće pretvoriti za čitanje");
         xlsx::Workbook procitano = xlsx::Workbook::open(kopija);
         for (const Usporedba& u : usporedbe_) {
@@ -167,7 +167,7 @@ void IzvjesceObrasca::provjeri(const office::XlsResult& isporuka) {
     } catch (const std::exception& e) {
         provjera.provjereno = 0;
         provjera.razlike.clear();
-        provjera.neuspjeh = "isporučeni obrazac " + isporuka.path + " nije pročitan: " + e.what();
+        provjera.neuspjeh = "gotov obrazac nije pročitan: " + std::string(e.what());
     }
     try {
         files.removeTree(mapa);
@@ -176,9 +176,14 @@ void IzvjesceObrasca::provjeri(const office::XlsResult& isporuka) {
     }
 }
 
-bool IzvjesceObrasca::zavrsi(const office::XlsResult& isporuka) {
+bool IzvjesceObrasca::provjeri(const std::string& gotov) {
     Output& out = ctx_.out;
-    provjeri(isporuka);
+    try {
+        izvjesce_.zaglavlje.rezultat = izvjesce::opisiDatoteku(gotov);
+    } catch (const std::exception&) {
+        izvjesce_.zaglavlje.rezultat = {};
+    }
+    procitaj(gotov);
     const izvjesce::IshodProvjere& provjera = izvjesce_.provjera;
     if (provjera.neuspjeh) {
         out.err("Provjera isporučenog obrasca nije moguća: " + *provjera.neuspjeh);
@@ -187,21 +192,51 @@ bool IzvjesceObrasca::zavrsi(const office::XlsResult& isporuka) {
     } else {
         for (const izvjesce::RazlikaProvjere& r : provjera.razlike) out.err(izvjesce::opisRazlike(r));
     }
+    return provjera.sveTocno();
+}
 
+void IzvjesceObrasca::zapisi(const std::string& odrediste) {
+    Output& out = ctx_.out;
     putanja_.clear();
-    const std::string putanja = izvjesce::nazivIzvjesca(isporuka.path);
+    const std::string putanja = izvjesce::nazivIzvjesca(odrediste);
+    izvjesce_.zaglavlje.rezultat.naziv = office::fromPath(office::toPath(odrediste).filename());
+    // Written beside and then put in place, so that a failed write leaves no
+    // half a report, and an earlier report stays whole until the new one is.
+    const std::string privremena = putanja + ".tmp";
     try {
-        izvjesce_.zaglavlje.rezultat = izvjesce::opisiDatoteku(isporuka.path);
-        std::ofstream file(office::toPath(putanja), std::ios::binary | std::ios::trunc);
-        file << izvjesce::napisiIzvjesceHtml(izvjesce_);
-        file.close();
-        if (!file) throw std::runtime_error("zapisivanje nije uspjelo");
+        {
+            std::ofstream file(office::toPath(privremena), std::ios::binary | std::ios::trunc);
+            file << izvjesce::napisiIzvjesceHtml(izvjesce_);
+            file.close();
+            if (!file) throw std::runtime_error("zapisivanje nije uspjelo");
+        }
+        ctx_.files.replace(privremena, putanja);
         putanja_ = putanja;
         out.line("Izvješće o preračunu: " + putanja);
     } catch (const std::exception& e) {
+        try {
+            ctx_.files.remove(privremena);
+        } catch (const std::exception&) {
+        }
         out.err("Izvješće o preračunu nije zapisano: " + putanja + ": " + e.what());
     }
-    return provjera.sveTocno();
+}
+
+void isporuci(office::FormatBridge& bridge, IshodObrasca& ishod, std::optional<IzvjesceObrasca>& izvjesce,
+              const std::string& ulaz, const std::optional<std::string>& izlaz, Output& out) {
+    if (!izvjesce) {
+        ishod.isporuka = bridge.xlsxTOxls(ulaz, izlaz);
+        return;
+    }
+    try {
+        ishod.isporuka = bridge.xlsxTOxls(ulaz, izlaz, [&](const std::string& gotov) { return izvjesce->provjeri(gotov); });
+        izvjesce->zapisi(ishod.isporuka->path);
+    } catch (const office::RejectedResultError& e) {
+        ishod.razlikeUProvjeri = true;
+        out.err("Obrazac nije isporučen u " + e.destination() + ": provjera gotovog obrasca nije prošla, " +
+                (ulaz == e.destination() ? "ulazni obrazac je nepromijenjen" : "ništa nije zamijenjeno"));
+        izvjesce->zapisi(e.destination());
+    }
 }
 
 std::string mapaKazala(const std::optional<std::string>& izlaznaMapa, const std::vector<std::string>& obrasci) {

@@ -39,10 +39,14 @@ public:
     void prijenos(const xlsx::Workbook& stari, const xlsx::Workbook& novi, const std::vector<SheetZaPopunjavanje>& listovi,
                   const std::vector<PrenesenRedak>& redci, const std::optional<std::int64_t>& staraGodina);
 
-    // Reads the delivered form back, prints the verification's line or its
-    // error lines and writes the report beside the result. True when every
+    // Reads the finished form at `gotov` back before it is delivered and
+    // prints the verification's line or its error lines. True when every
     // compared cell holds what was written.
-    bool zavrsi(const office::XlsResult& isporuka);
+    bool provjeri(const std::string& gotov);
+
+    // Writes the report beside `odrediste`, where the result went (or would
+    // have gone, had it passed), whole or not at all.
+    void zapisi(const std::string& odrediste);
 
     const izvjesce::Izvjesce& izvjesce() const { return izvjesce_; }
     // Where the report went; empty when it could not be written.
@@ -58,7 +62,7 @@ private:
         bool iznos;  // compared to the cent
     };
 
-    void provjeri(const office::XlsResult& isporuka);
+    void procitaj(const std::string& gotov);
 
     ModeContext& ctx_;
     office::BridgeProfile profil_;
@@ -67,6 +71,13 @@ private:
     std::vector<Usporedba> usporedbe_;
     std::string putanja_;
 };
+
+// Turns the working result into the form and delivers it; with a report, only
+// once its read-back holds what was written. A form that fails the check is
+// not delivered: `ishod` says so, and the report still goes beside where it
+// would have gone. Throws as FormatBridge::xlsxTOxls does.
+void isporuci(office::FormatBridge& bridge, IshodObrasca& ishod, std::optional<IzvjesceObrasca>& izvjesce,
+              const std::string& ulaz, const std::optional<std::string>& izlaz, Output& out);
 
 // The value of a cell as the verification compares it: a formula by its
 // result, a number (a boolean too) as an amount, a date as its text, an empty

@@ -1,6 +1,8 @@
 #include "modes/ModeSupport.h"
 
 #include <exception>
+#include <filesystem>
+#include <map>
 
 #include "modes/OpisNeuspjeha.h"
 
@@ -44,6 +46,66 @@ void ukloniNakonNeuspjeha(Output& out, const std::function<void()>& ukloniRadne,
         out.err(porukaUklanjanja);
         ispisiOpis(out, again);
     }
+}
+
+bool istaDatoteka(office::FileSystem& files, const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (std::filesystem::exists(office::toPath(a), ec) && std::filesystem::exists(office::toPath(b), ec)) {
+        const bool same = std::filesystem::equivalent(office::toPath(a), office::toPath(b), ec);
+        if (!ec) return same;
+    }
+    try {
+        return files.absolute(a) == files.absolute(b);
+    } catch (const std::exception&) {
+        return a == b;
+    }
+}
+
+namespace {
+void prijaviIzlazJeUlaz(Output& out, const std::string& izlaz, const std::string& ulaz, const std::string& zastavica) {
+    out.err("Izlazna datoteka " + izlaz + " je ulazna datoteka " + ulaz + " (" + zastavica +
+            "): rezultat bi je prepisao, pa se ništa ne radi; odaberite drugu izlaznu datoteku");
+}
+}  // namespace
+
+bool izlazJeDrugiUlaz(ModeContext& ctx, const std::string& izlaz, const std::vector<std::string>& zastavice) {
+    if (izlaz.empty()) return false;
+    for (const std::string& zastavica : zastavice) {
+        const auto ulaz = ctx.args.value(zastavica);
+        if (!ulaz || ulaz->empty() || !istaDatoteka(ctx.files, izlaz, *ulaz)) continue;
+        prijaviIzlazJeUlaz(ctx.out, izlaz, *ulaz, zastavica);
+        return true;
+    }
+    return false;
+}
+
+bool izlazPopisaJeDrugiUlaz(ModeContext& ctx, const std::optional<std::string>& izlaznaMapa,
+                            const std::vector<std::string>& obrasci, const std::string& predlozak) {
+    if (!izlaznaMapa || izlaznaMapa->empty()) return false;
+    const auto apsolutna = [&](const std::string& path) {
+        try {
+            return ctx.files.absolute(path);
+        } catch (const std::exception&) {
+            return path;
+        }
+    };
+    // A long list is compared by absolute paths, each made once.
+    std::map<std::string, std::string> popis;
+    for (const std::string& obrazac : obrasci)
+        if (!obrazac.empty()) popis.emplace(apsolutna(obrazac), obrazac);
+    for (const auto& [gdje, obrazac] : popis) {
+        const std::string izlaz = office::fromPath(office::toPath(*izlaznaMapa) / office::toPath(obrazac).filename());
+        if (istaDatoteka(ctx.files, izlaz, predlozak)) {
+            prijaviIzlazJeUlaz(ctx.out, izlaz, predlozak, "-default");
+            return true;
+        }
+        const auto drugi = popis.find(apsolutna(izlaz));
+        if (drugi != popis.end() && drugi->first != gdje) {
+            prijaviIzlazJeUlaz(ctx.out, izlaz, drugi->second, "-in");
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string imeDatoteke(const std::string& path) { return office::fromPath(office::toPath(path).filename()); }

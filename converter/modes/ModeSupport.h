@@ -46,6 +46,21 @@ void prijaviNeuspjeh(Output& out, const std::exception& failure, const std::stri
 // and when that fails, `porukaUklanjanja` and the failure's description.
 void ukloniNakonNeuspjeha(Output& out, const std::function<void()>& ukloniRadne, const std::string& porukaUklanjanja);
 
+// Whether two paths name one file: by the file itself where both exist (a
+// link, another spelling of the folder), else by their absolute paths.
+bool istaDatoteka(office::FileSystem& files, const std::string& a, const std::string& b);
+
+// A run whose output is one of its inputs other than the form it converts
+// (the blank form, an export, the header data) would destroy that input: an
+// error line naming both, and true, before anything is done. `zastavice` are
+// the flags whose values are such inputs.
+bool izlazJeDrugiUlaz(ModeContext& ctx, const std::string& izlaz, const std::vector<std::string>& zastavice);
+
+// The same for a folder job: a form's result, in `izlaznaMapa` under the
+// form's own name, would replace the blank form or another listed form.
+bool izlazPopisaJeDrugiUlaz(ModeContext& ctx, const std::optional<std::string>& izlaznaMapa,
+                            const std::vector<std::string>& obrasci, const std::string& predlozak);
+
 // The file name of a path, without its folder.
 std::string imeDatoteke(const std::string& path);
 

@@ -117,6 +117,8 @@ public:
         bridge_->setApart(ctx.workingFolder);
         bridge_->setExcelima(true);
         bridge_->shareDeliveries(isporuceni);
+        bridge_->keepOriginalsIn(ctx.backup);
+        radni_.backup = ctx.backup;
     }
 
     ~Radnik() {

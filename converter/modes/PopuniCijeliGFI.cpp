@@ -52,20 +52,25 @@ struct Razlike {
     bool citaRefStr;  // reads the header data, and so needs the RefStr sheet
     void (SheetZaPopunjavanje::*zapisi)(xlsx::Worksheet&, Output&) const;
     bool bezIzlazaJeGreska;  // the missing -o is an error line, not a plain one
+    std::vector<std::string> ostaliUlazi;  // the flags of the files the output must not replace
 };
 
-const Razlike kCijeliObrazac{"-default", true, &SheetZaPopunjavanje::zapisiExcel, false};
-const Razlike kSamoTekuca{"-in", false, &SheetZaPopunjavanje::zapisiExcelSamoTekuce, true};
+const Razlike kCijeliObrazac{"-default", true, &SheetZaPopunjavanje::zapisiExcel, false, {"-rs", "-bil", "-rdg", "-dodatni"}};
+const Razlike kSamoTekuca{"-in", false, &SheetZaPopunjavanje::zapisiExcelSamoTekuce, true, {"-bil", "-rdg", "-dodatni"}};
 
 // Both mode classes run the same steps, each on its own fields: they share no base.
 void popuni(PopunjavanjeGFI& mode, ModeContext& ctx, const Razlike& razlike) {
     Output& out = ctx.out;
     office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, mode.profil, ctx.workingFolder);
+    bridge.keepOriginalsIn(ctx.backup);
     out.line(prikaziArgumente(ctx.args.tokens()));
 
     std::optional<xlsx::Workbook> workbook;
     try {
         mode.inputxls = obaveznaVrijednost(ctx.args, razlike.ulaznaZastavica);
+        if (const auto o = izlaznaPutanja(ctx.args, mode.profil.defaultOutput);
+            o && izlazJeDrugiUlaz(ctx, *o, razlike.ostaliUlazi))
+            return;
         mode.inputxlsxfilezakonverziju = bridge.xlsTOxlsx({mode.inputxls})[0];
         mode.excelima = bridge.excelima();
         workbook = xlsx::Workbook::open(mode.inputxlsxfilezakonverziju);

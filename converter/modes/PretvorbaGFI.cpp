@@ -17,6 +17,7 @@ namespace vetrano {
 void PretvorbaGFI::start(ModeContext& ctx) {
     Output& out = ctx.out;
     office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil, ctx.workingFolder);
+    bridge.keepOriginalsIn(ctx.backup);
 
     std::optional<GfiObrasci> obrasci;
     std::optional<IzvjesceObrasca> izvjesce;
@@ -31,6 +32,8 @@ void PretvorbaGFI::start(ModeContext& ctx) {
             out.err("Datoteka OBRAZAC nije pronadena: " + predlozakXls);
             throw NijePronadeno("");
         }
+        if (const auto o = izlaznaPutanja(ctx.args, profil.defaultOutput); o && izlazJeDrugiUlaz(ctx, *o, {"-default"}))
+            return;
         if (ctx.args.has(kZastavicaIzvjesca)) izvjesce.emplace(ctx, profil, inputxls, predlozakXls);
         const auto& copies = bridge.xlsTOxlsx({inputxls, predlozakXls});
         inputxlsxfilezakonverziju = copies[0];
@@ -57,12 +60,14 @@ void PretvorbaGFI::start(ModeContext& ctx) {
                                godinaGfiObrasca(obrasci->workbook.sheet("RefStr")));
         }
         obrasci.reset();
-        ishod.isporuka = bridge.xlsxTOxls(inputxls, izlaznaPutanja(ctx.args, profil.defaultOutput));
-        if (izvjesce) ishod.razlikeUProvjeri = !izvjesce->zavrsi(*ishod.isporuka);
+        isporuci(bridge, ishod, izvjesce, inputxls, izlaznaPutanja(ctx.args, profil.defaultOutput), out);
         ispisiIshod(ishod, out);
         ukloni();
     } catch (const RasporedSeRazlikuje& e) {
         out.err(e.what());
+        ukloniNakonNeuspjeha(out, ukloni, "Drugi procesi koriste potrebne datoteke");
+    } catch (const ObrazacJePrenesen&) {
+        out.err(porukaObrazacJePrenesen(inputxls));
         ukloniNakonNeuspjeha(out, ukloni, "Drugi procesi koriste potrebne datoteke");
     } catch (const std::exception& e) {
         prijaviNeuspjeh(out, e, "Nije moguce Citanje i zapisivanje datoteke", ukloni, "Drugi procesi koriste potrebne datoteke");

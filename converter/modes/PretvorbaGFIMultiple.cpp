@@ -16,6 +16,7 @@ namespace vetrano {
 void PretvorbaGFIMultiple::start(ModeContext& ctx) {
     Output& out = ctx.out;
     office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil, ctx.workingFolder);
+    bridge.keepOriginalsIn(ctx.backup);
     try {
         inputxlslist = podijeliPopis(obaveznaVrijednost(ctx.args, "-in"));
         outputfolder = ctx.args.value("-o");
@@ -29,6 +30,7 @@ void PretvorbaGFIMultiple::start(ModeContext& ctx) {
         out.err("Ne postoji popis ulaznih datoteka / izlazni folder");
         return;
     }
+    if (izlazPopisaJeDrugiUlaz(ctx, outputfolder, inputxlslist, predlozakXls)) return;
 
     std::size_t instanci = 1;
     try {
@@ -93,12 +95,15 @@ ObradenObrazac PretvorbaGFIMultiple::convertOne(ModeContext& ctx, office::Format
                 izvjesce->prijenos(obrasci.workbook, obrasci.workbookPrazno, geometrija::gfiListovi(), redci,
                                    godinaGfiObrasca(obrasci.workbook.sheet("RefStr")));
             }
-            ishod.isporuka = bridge.xlsxTOxls(filepath, outputfolder);
-            if (izvjesce) ishod.razlikeUProvjeri = !izvjesce->zavrsi(*ishod.isporuka);
+            isporuci(bridge, ishod, izvjesce, filepath, outputfolder, out);
             ukloniRadneDatoteke(ctx.files, radne);
         } catch (const RasporedSeRazlikuje& e) {
             ishod.neuspjeh = e.what();
             out.err(e.what());
+            ukloniNakonNeuspjeha(out, [&] { ukloniRadneDatoteke(ctx.files, radne); }, "Drugi procesi koriste potrebne datoteke");
+        } catch (const ObrazacJePrenesen&) {
+            ishod.neuspjeh = porukaObrazacJePrenesen(filepath);
+            out.err(*ishod.neuspjeh);
             ukloniNakonNeuspjeha(out, [&] { ukloniRadneDatoteke(ctx.files, radne); }, "Drugi procesi koriste potrebne datoteke");
         } catch (const std::exception& e) {
             ishod.neuspjeh = opisNeuspjeha(e);

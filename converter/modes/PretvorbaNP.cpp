@@ -14,6 +14,7 @@ namespace vetrano {
 void PretvorbaNP::start(ModeContext& ctx) {
     Output& out = ctx.out;
     office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil, ctx.workingFolder);
+    bridge.keepOriginalsIn(ctx.backup);
 
     try {
         prazanxls = obaveznaVrijednost(ctx.args, "-default");
@@ -35,6 +36,8 @@ void PretvorbaNP::start(ModeContext& ctx) {
         out.err("Ne postoji ulazna datoteka prethodne godine (-in)");
         return;
     }
+    if (const auto o = izlaznaPutanja(ctx.args, profil.defaultOutput); o && izlazJeDrugiUlaz(ctx, *o, {"-default"}))
+        return;
     if (const auto o = ctx.args.value("-o")) outputxls = *o;
 
     const auto ukloni = [&] {
@@ -62,12 +65,14 @@ void PretvorbaNP::start(ModeContext& ctx) {
         }
         // A result that could not be delivered fails the run: the input stays,
         // and "SUCCESS" would tell the user a form was written that was not.
-        ishod.isporuka = bridge.xlsxTOxls(inputxls, izlaznaPutanja(ctx.args, profil.defaultOutput));
-        if (izvjesce) ishod.razlikeUProvjeri = !izvjesce->zavrsi(*ishod.isporuka);
+        isporuci(bridge, ishod, izvjesce, inputxls, izlaznaPutanja(ctx.args, profil.defaultOutput), out);
         ukloni();
         ispisiIshod(ishod, out);
     } catch (const RasporedSeRazlikuje& e) {
         out.err(e.what());
+        ukloniNakonNeuspjeha(out, ukloni, "Drugi procesi koriste datoteke");
+    } catch (const ObrazacJePrenesen&) {
+        out.err(porukaObrazacJePrenesen(inputxls));
         ukloniNakonNeuspjeha(out, ukloni, "Drugi procesi koriste datoteke");
     } catch (const std::exception& e) {
         prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke", ukloni, "Drugi procesi koriste datoteke");

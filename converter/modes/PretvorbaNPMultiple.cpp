@@ -34,6 +34,7 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
     }
 
     office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil, ctx.workingFolder);
+    bridge.keepOriginalsIn(ctx.backup);
     try {
         outputfolder = ctx.args.value("-o");
         prazanxls = obaveznaVrijednost(ctx.args, "-default");
@@ -49,6 +50,7 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
         out.err(opisNeuspjeha(e));
         return;
     }
+    if (izlazPopisaJeDrugiUlaz(ctx, outputfolder, inputxlslist, prazanxls)) return;
 
     std::size_t instanci = 1;
     try {
@@ -114,12 +116,15 @@ ObradenObrazac PretvorbaNPMultiple::convertOne(ModeContext& ctx, office::FormatB
                                    godinaNpObrasca(workbookOld.sheet("RefStr")));
             }
         }
-        ishod.isporuka = bridge.xlsxTOxls(filepath, outputfolder);
-        if (izvjesce) ishod.razlikeUProvjeri = !izvjesce->zavrsi(*ishod.isporuka);
+        isporuci(bridge, ishod, izvjesce, filepath, outputfolder, out);
         ukloniOveRadne();
     } catch (const RasporedSeRazlikuje& e) {
         ishod.neuspjeh = e.what();
         out.err(e.what());
+        ukloniNakonNeuspjeha(out, ukloniOveRadne, kDrugiProcesi);
+    } catch (const ObrazacJePrenesen&) {
+        ishod.neuspjeh = porukaObrazacJePrenesen(filepath);
+        out.err(*ishod.neuspjeh);
         ukloniNakonNeuspjeha(out, ukloniOveRadne, kDrugiProcesi);
     } catch (const std::exception& e) {
         ishod.neuspjeh = opisNeuspjeha(e);

@@ -39,6 +39,7 @@ const char* operationName(FileOperation operation) {
         case FileOperation::Absolute: return "absolute";
         case FileOperation::CreateFolder: return "create folder";
         case FileOperation::RemoveFolder: return "remove folder";
+        case FileOperation::Copy: return "copy";
     }
     return "file operation";
 }
@@ -144,6 +145,29 @@ void RealFileSystem::removeTree(const std::string& path) {
     std::error_code ec;
     fs::remove_all(toPath(path), ec);
     if (ec) throw FileSystemError(FileOperation::RemoveFolder, path, ec);
+}
+
+void RealFileSystem::makeFolders(const std::string& path) {
+    const fs::path folder = toPath(path);
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) return;
+    if (folder.has_parent_path() && folder.parent_path() != folder) makeFolders(fromPath(folder.parent_path()));
+    if (!fs::create_directory(folder, ec) && !fs::is_directory(folder)) {
+        throw FileSystemError(FileOperation::CreateFolder, path, ec ? ec : std::make_error_code(std::errc::file_exists));
+    }
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (ec) throw FileSystemError(FileOperation::CreateFolder, path, ec);
+}
+
+void RealFileSystem::copyToNew(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    if (fs::exists(toPath(to), ec)) throw FileSystemError(FileOperation::Copy, to, std::make_error_code(std::errc::file_exists));
+    fs::copy_file(toPath(from), toPath(to), fs::copy_options::none, ec);
+    if (ec) {
+        std::error_code ignored;
+        if (ec != std::errc::file_exists) fs::remove(toPath(to), ignored);
+        throw FileSystemError(FileOperation::Copy, to, ec);
+    }
 }
 
 }  // namespace vetrano::office

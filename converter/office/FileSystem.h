@@ -12,7 +12,7 @@ namespace vetrano::office {
 std::filesystem::path toPath(const std::string& utf8);
 std::string fromPath(const std::filesystem::path& path);
 
-enum class FileOperation { Read, Remove, Replace, Absolute, CreateFolder, RemoveFolder };
+enum class FileOperation { Read, Remove, Replace, Absolute, CreateFolder, RemoveFolder, Copy };
 
 const char* operationName(FileOperation operation);
 
@@ -67,6 +67,13 @@ public:
     // Removes a folder with everything in it, if there is one. Throws
     // FileSystemError.
     virtual void removeTree(const std::string& path) = 0;
+    // A folder and the folders above it, where they are missing, each open to
+    // its owner alone. Throws FileSystemError.
+    virtual void makeFolders(const std::string& path) = 0;
+    // A copy of `from` at `to`, where nothing may stand yet: a file there is
+    // never written over. A copy that fails halfway is removed. Throws
+    // FileSystemError.
+    virtual void copyToNew(const std::string& from, const std::string& to) = 0;
 };
 
 class RealFileSystem : public FileSystem {
@@ -78,6 +85,8 @@ public:
     std::string absolute(const std::string& path) override;
     void makeFreshFolder(const std::string& path) override;
     void removeTree(const std::string& path) override;
+    void makeFolders(const std::string& path) override;
+    void copyToNew(const std::string& from, const std::string& to) override;
 };
 
 }  // namespace vetrano::office

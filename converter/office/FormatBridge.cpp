@@ -45,6 +45,10 @@ std::atomic<int> bridgesMade{0};
 MissingResultError::MissingResultError(std::string path)
     : std::runtime_error("no converted workbook at " + path), path_(std::move(path)) {}
 
+RejectedResultError::RejectedResultError(std::string destination)
+    : std::runtime_error("the result for " + destination + " did not pass its check"),
+      destination_(std::move(destination)) {}
+
 std::string convertedName(const std::string& input) {
     const fs::path path = toPath(input);
     std::string name = fromPath(path.filename());
@@ -353,7 +357,8 @@ void FormatBridge::removeStale(const std::string& path, const std::vector<std::s
     }
 }
 
-XlsResult FormatBridge::xlsxTOxls(const std::string& input, const std::optional<std::string>& output) {
+XlsResult FormatBridge::xlsxTOxls(const std::string& input, const std::optional<std::string>& output,
+                                  const ResultCheck& check) {
     const std::string automationResult = inWorkingFolder(withExtension(profile_.workingResult, ".xls"));
     removeStale(automationResult, {input});
     removeStaleLock(automationResult);
@@ -374,9 +379,9 @@ XlsResult FormatBridge::xlsxTOxls(const std::string& input, const std::optional<
         endOwn(own, true);
     } catch (const std::exception& failure) {
         abandonAutomation(workbook, own, profile_.excelErrorToXls, failure);
-        return deliver(libreToXls(output), ResultWriter::LibreOffice, input, output);
+        return deliver(libreToXls(output), ResultWriter::LibreOffice, input, output, check);
     }
-    return deliver(automationResult, ResultWriter::Automation, input, output);
+    return deliver(automationResult, ResultWriter::Automation, input, output, check);
 }
 
 std::string FormatBridge::libreToXls(const std::optional<std::string>& output) {
@@ -436,21 +441,33 @@ void FormatBridge::putInPlace(const std::string& result, const std::string& dest
 }
 
 XlsResult FormatBridge::deliver(const std::string& shownResult, ResultWriter writer, const std::string& input,
-                                const std::optional<std::string>& output) {
+                                const std::optional<std::string>& output, const ResultCheck& check) {
     const std::string result = inWorkingFolder(shownResult);
     if (!files_.exists(result)) throw MissingResultError(shownResult);
 
     // An empty -o is a value like any other: it names no file, and the save fails.
     const bool noOutput = !output || (profile_.output == OutputKind::File && *output == profile_.defaultOutput);
+    const bool inPlace = profile_.replacesInput && noOutput;
+    std::string destination = input;
+    if (!inPlace) {
+        destination = output ? *output : profile_.defaultOutput;
+        if (profile_.output == OutputKind::Folder && !destination.empty())
+            destination = fromPath(toPath(destination) / toPath(fileName(input)));
+    }
+    // A result that fails its check never takes a name of the user's.
+    if (check && !check(result)) {
+        try {
+            files_.remove(result);
+        } catch (const FileSystemError&) {
+        }
+        throw RejectedResultError(destination);
+    }
     try {
-        if (!profile_.replacesInput || !noOutput) {
-            std::string destination = output ? *output : profile_.defaultOutput;
-            if (profile_.output == OutputKind::Folder && !destination.empty())
-                destination = fromPath(toPath(destination) / toPath(fileName(input)));
+        if (!inPlace) {
             putInPlace(result, destination);
             return {writer, destination, false};
         }
-        if (!files_.isReadOnly(input)) {
+        if (!files_.isReadOnly(input) && (deliveredAlready(input) || keepOriginal(input))) {
             try {
                 putInPlace(result, input);
                 return {writer, input, false};
@@ -467,6 +484,25 @@ XlsResult FormatBridge::deliver(const std::string& shownResult, ResultWriter wri
     } catch (const std::exception&) {
         keepUndelivered(result, input);
         throw;
+    }
+}
+
+bool FormatBridge::deliveredAlready(const std::string& destination) {
+    const std::string target = files_.absolute(destination);
+    std::lock_guard lock(delivered_->guard());
+    return delivered_->contains(target);
+}
+
+// The form is copied aside before the result replaces it; without the copy
+// it is not replaced at all.
+bool FormatBridge::keepOriginal(const std::string& input) {
+    if (!backup_) return true;
+    try {
+        out_.line("Izvorni obrazac sačuvan je prije zamjene u " + backup_->keep(input));
+        return true;
+    } catch (const FileSystemError& failure) {
+        out_.err("Izvorni obrazac " + input + " nije sačuvan, pa se ne zamjenjuje: " + describe(failure));
+        return false;
     }
 }
 

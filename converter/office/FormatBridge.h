@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "cli/Output.h"
 #include "office/BridgeProfile.h"
 #include "office/FileSystem.h"
+#include "office/InputBackup.h"
 #include "office/LibreOfficeRunner.h"
 #include "office/OfficeApplication.h"
 
@@ -26,6 +28,22 @@ public:
 private:
     std::string path_;
 };
+
+// The finished result was checked before delivery and did not pass: it was
+// not delivered, and nothing of the user's was replaced. `destination` is
+// where it would have gone.
+class RejectedResultError : public std::runtime_error {
+public:
+    explicit RejectedResultError(std::string destination);
+    const std::string& destination() const { return destination_; }
+
+private:
+    std::string destination_;
+};
+
+// Looks at the finished .xls, at `path`, before it takes its final name; false
+// keeps it from being delivered.
+using ResultCheck = std::function<bool(const std::string& path)>;
 
 // Who wrote the final .xls.
 enum class ResultWriter { Automation, LibreOffice };
@@ -79,9 +97,17 @@ public:
     // Turns the working result into the final .xls and delivers it. `input` is
     // the workbook the result belongs to (the one it replaces when there is no
     // output); `output` is the value of -o, none when it was not given.
-    // Throws MissingResultError when no result came out, FileSystemError when
-    // it could not be put at its destination (or under the _converted name).
-    XlsResult xlsxTOxls(const std::string& input, const std::optional<std::string>& output);
+    // With `check`, the finished .xls is delivered only when the check passes.
+    // Throws MissingResultError when no result came out, RejectedResultError
+    // when the check failed, FileSystemError when it could not be put at its
+    // destination (or under the _converted name).
+    XlsResult xlsxTOxls(const std::string& input, const std::optional<std::string>& output,
+                        const ResultCheck& check = {});
+
+    // From now on an input the result replaces is first kept in `backup`;
+    // one that cannot be kept is not replaced, and the result takes the
+    // _converted name. None keeps nothing.
+    void keepOriginalsIn(InputBackup* backup) { backup_ = backup; }
 
     // The working-copy names in use now, and the working result.
     const std::vector<std::string>& workingCopies() const { return workingCopies_; }
@@ -127,7 +153,9 @@ private:
     void removeStale(const std::string& path, const std::vector<std::string>& keep);
     void removeStaleLock(const std::string& path);
     XlsResult deliver(const std::string& result, ResultWriter writer, const std::string& input,
-                      const std::optional<std::string>& output);
+                      const std::optional<std::string>& output, const ResultCheck& check);
+    bool keepOriginal(const std::string& input);
+    bool deliveredAlready(const std::string& destination);
     void putInPlace(const std::string& result, const std::string& destination);
     void keepUndelivered(const std::string& result, const std::string& input);
 
@@ -162,6 +190,7 @@ private:
     bool excelima_ = false;
     OfficeAutomation* shared_ = nullptr;
     std::unique_ptr<OfficeAutomation> lastObtained_;
+    InputBackup* backup_ = nullptr;
 };
 
 }  // namespace vetrano::office

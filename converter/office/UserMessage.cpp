@@ -58,6 +58,7 @@ std::string describe(const FileSystemError& e) {
         case FileOperation::Absolute: return "Putanja " + path + " nije valjana: " + cause;
         case FileOperation::CreateFolder: return "Mapa " + path + " se ne može napraviti: " + cause;
         case FileOperation::RemoveFolder: return "Mapa " + path + " se ne može ukloniti: " + cause;
+        case FileOperation::Copy: return "Datoteka se ne može kopirati u " + path + ": " + cause;
     }
     return "Datoteka " + path + ": " + cause;
 }

@@ -23,6 +23,7 @@ std::vector<PrenesenRedak> prenesiGfiUNoviObrazac(GfiObrasci& obrasci, Output& o
     xlsx::Workbook& novi = obrasci.workbookPrazno;
     const std::vector<SheetZaPopunjavanje> listovi = geometrija::gfiListovi();
     provjeriRaspored(listovi, stari, novi);
+    provjeriImaLiStoPrenijeti(listovi, stari);
     const ValutaObrasca valuta = valutaZaGodinu(godinaGfiObrasca(stari.sheet("RefStr")), out);
     std::vector<PrenesenRedak> prijenos;
     for (const SheetZaPopunjavanje& list : listovi) {

@@ -18,6 +18,7 @@ std::vector<PrenesenRedak> prenesiNpUNoviObrazac(xlsx::Workbook& workbookOld, xl
                                                  const std::string& outputxlsxfilezakonverziju) {
     const std::vector<SheetZaPopunjavanje> listovi = {geometrija::npBil(), geometrija::npPrras(nacin.prrasBezKonverzije)};
     provjeriRaspored(listovi, workbookOld, workbookNew);
+    provjeriImaLiStoPrenijeti(listovi, workbookOld);
     const ValutaObrasca valuta = valutaZaGodinu(godinaNpObrasca(workbookOld.sheet("RefStr")), out);
     std::vector<PrenesenRedak> prijenos;
     for (const SheetZaPopunjavanje& list : listovi) {

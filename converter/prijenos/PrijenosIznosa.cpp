@@ -22,6 +22,33 @@ void provjeriRaspored(const std::vector<SheetZaPopunjavanje>& listovi, xlsx::Wor
     }
 }
 
+namespace {
+// An amount the form itself holds; a sum line's formula result is none.
+bool imaIznos(const xlsx::Worksheet& sheet, int row, int column) {
+    const xlsx::CellValue value = sheet.cell(row, column);
+    return value.kind() != xlsx::CellValue::Kind::Formula && value.isNumber();
+}
+}  // namespace
+
+void provjeriImaLiStoPrenijeti(const std::vector<SheetZaPopunjavanje>& listovi, xlsx::Workbook& stari) {
+    bool prethodnaIma = false;
+    for (const SheetZaPopunjavanje& list : listovi) {
+        const xlsx::Worksheet& sheet = stari.sheet(list.sheet_name);
+        for (int row = list.prvi_red; row <= list.zadnji_red; ++row) {
+            if (sheet.cell(row, list.aop_column).result().isEmpty()) continue;
+            if (imaIznos(sheet, row, list.tekuca_column)) return;
+            prethodnaIma = prethodnaIma || imaIznos(sheet, row, list.prethodna_column);
+        }
+    }
+    if (prethodnaIma) throw ObrazacJePrenesen();
+}
+
+std::string porukaObrazacJePrenesen(const std::string& obrazac) {
+    return "Obrazac " + obrazac +
+           " izgleda već prenesen u novu godinu: stupac tekuće godine nema nijednog iznosa, a stupac prethodne "
+           "godine ima; obrazac nije promijenjen";
+}
+
 ValutaObrasca valutaGodine(const std::optional<std::int64_t>& godina) {
     return godina && *godina > 2022 ? ValutaObrasca::Euro : ValutaObrasca::Kuna;
 }

@@ -27,6 +27,23 @@ private:
 // anything is written; throws RasporedSeRazlikuje at the first difference.
 void provjeriRaspored(const std::vector<SheetZaPopunjavanje>& listovi, xlsx::Workbook& stari, xlsx::Workbook& novi);
 
+// Last year's form holds no amount in the current-year column of any amount
+// sheet, while its previous-year column holds amounts: it looks carried over
+// already (say by an earlier run that replaced it in place), and carrying it
+// again would empty the previous year. what() is empty: the mode names the
+// user's file in its line.
+class ObrazacJePrenesen : public std::runtime_error {
+public:
+    ObrazacJePrenesen() : std::runtime_error("") {}
+};
+
+// Throws ObrazacJePrenesen, before anything is written, when last year's
+// form has nothing to carry.
+void provjeriImaLiStoPrenijeti(const std::vector<SheetZaPopunjavanje>& listovi, xlsx::Workbook& stari);
+
+// The error line for such a form.
+std::string porukaObrazacJePrenesen(const std::string& obrazac);
+
 // The currency of last year's amounts by the form's report year, told once
 // per form: euro from 2023 on, kuna before; a form without a readable year is
 // taken to hold kuna.

@@ -60,3 +60,16 @@ TEST(Zbrojevi, ACellOutsideTheLinesIsReadOnlyWhenGivenAndACircleIsRefused) {
         EXPECT_EQ(e.where().sheet, "Bilanca");
     }
 }
+
+// The blank form may hold an amount on a line last year's form leaves empty
+// or fills with text: the delivered total adds it, so the expected one must too.
+TEST(Zbrojevi, ALineTheCarryLeftAloneAddsWhatTheDeliveredFormHolds) {
+    ListIzvjesca list = bilanca();
+    list.redci[3].ostavljen = true;  // row 13
+    izracunajZbrojeve(list, 9, ValutaObrasca::Kuna, formule({{10, "SUM(I11:I13)"}, {14, "I10+I15"}}),
+                      [](const xlsx::CellRef& c) { return c.row == 13 ? std::optional(5.0) : std::nullopt; });
+
+    EXPECT_DOUBLE_EQ(*list.redci[0].zbroj_prenesenih, 1.33 + 1.33 + 5.0);
+    EXPECT_EQ(list.redci[0].pribrojenih_redaka, 2);
+    EXPECT_DOUBLE_EQ(*list.redci[4].zbroj_prenesenih, 1.33 + 1.33 + 5.0 + 1.33);
+}

@@ -181,6 +181,47 @@ TEST(FileSafety, TheUsersFilesAreNeverReplacedByMistake) {
              EXPECT_EQ(namesIn(f.dir.path() / "novi"), Lines{"GFI.xls"});
              unchanged(f.file("b/GFI.xls"), gfiBytes);
          }},
+        {"-o naming the blank form",
+         [](Forms& f) { return Lines{"-mode", "pretvoriNP", "-in", f.np, "-default", f.npBlank, "-o", f.npBlank}; }, false,
+         [&](Forms& f, const ModeRun& run) {
+             EXPECT_EQ(run.lines, Lines{"GREŠKA Izlazna datoteka " + f.npBlank + " je ulazna datoteka " + f.npBlank +
+                                        " (-default): rezultat bi je prepisao, pa se ništa ne radi; odaberite drugu "
+                                        "izlaznu datoteku"});
+             EXPECT_EQ(namesIn(f.dir.path()), kForms);
+         }},
+        {"-o naming an export",
+         [](Forms& f) {
+             f.dir.copy(testsupport::examplePath("gfi/GFI_POD_BIL.csv").string());
+             return Lines{"-mode", "popuni", "-default", f.gfiBlank, "-bil", f.file("GFI_POD_BIL.csv"), "-o",
+                          f.file("GFI_POD_BIL.csv")};
+         },
+         false,
+         [&](Forms& f, const ModeRun& run) {
+             EXPECT_FALSE(run.succeeded());
+             EXPECT_TRUE(run.has("GREŠKA Izlazna datoteka " + f.file("GFI_POD_BIL.csv") + " je ulazna datoteka " +
+                                 f.file("GFI_POD_BIL.csv") +
+                                 " (-bil): rezultat bi je prepisao, pa se ništa ne radi; odaberite drugu izlaznu datoteku"));
+             unchanged(f.file("GFI_POD_BIL.csv"), testsupport::readFile(testsupport::examplePath("gfi/GFI_POD_BIL.csv")));
+             EXPECT_EQ(namesIn(f.dir.path()), plus(kForms, {"GFI_POD_BIL.csv"}));
+         }},
+        {"a folder job whose results would land on another listed form",
+         [](Forms& f) {
+             fs::create_directories(f.dir.path() / "novi");
+             f.dir.copy(f.gfi, "novi/b.xls");
+             f.dir.copy(f.gfi, "b.xls");
+             return Lines{"-mode", "pretvoriGFIMultiple", "-in", f.gfi + "," + f.file("novi/b.xls") + "," + f.file("b.xls"),
+                          "-default", f.gfiBlank, "-o", f.file("novi")};
+         },
+         false,
+         [&](Forms& f, const ModeRun& run) {
+             EXPECT_FALSE(run.succeeded());
+             EXPECT_EQ(run.lines.size(), 1u) << ::testing::PrintToString(run.lines);
+             EXPECT_TRUE(run.has("GREŠKA Izlazna datoteka " + f.file("novi/b.xls") + " je ulazna datoteka " +
+                                 f.file("novi/b.xls") +
+                                 " (-in): rezultat bi je prepisao, pa se ništa ne radi; odaberite drugu izlaznu datoteku"));
+             unchanged(f.file("novi/b.xls"), gfiBytes);
+             EXPECT_EQ(namesIn(f.dir.path() / "novi"), Lines{"b.xls"});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -366,5 +407,56 @@ TEST(FileSafety, AHungLibreOfficeIsNotWaitedOnAgain) {
         }
         EXPECT_TRUE(namesIn(f.dir.path() / "novi").empty());
         EXPECT_TRUE(eventually([&] { return processesWith("sleep " + sleep) == 0; }, 10s));
+    }
+}
+
+// A run that replaces its form in place keeps the form as it was first; the
+// same command once more finds the form carried over already and refuses it,
+// instead of emptying its previous year.
+TEST(FileSafety, ASecondInPlaceRunOnTheSameFormsChangesNothing) {
+    struct Case {
+        const char* mode;
+        bool folder;
+        bool np;
+    };
+    const Case cases[] = {{"pretvoriGFI", false, false},
+                          {"pretvoriNP", false, true},
+                          {"pretvoriGFIMultiple", true, false},
+                          {"pretvoriNPMultiple", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Forms f;
+        const std::string form = c.np ? f.np : f.gfi;
+        const std::string original = testsupport::readFile(form);
+        Lines args = {"-mode", c.mode, "-in", form, "-default", c.np ? f.npBlank : f.gfiBlank};
+        if (c.np) args.insert(args.end(), {"-razdoblje", "2023-12"});
+        const std::string kept = f.file("kopije");
+        vetrano::office::RealFileSystem files;
+        modetest::Environment env;
+
+        vetrano::office::InputBackup first(files, kept + "/1");
+        env.backup = &first;
+        const ModeRun carried = modetest::runMode(f.dir.path(), args, env);
+        ASSERT_TRUE(carried.succeeded()) << ::testing::PrintToString(carried.withoutRowNotes());
+        const std::string copy = kept + "/1/" + fs::path(form).filename().string();
+        EXPECT_TRUE(carried.has("Izvorni obrazac sačuvan je prije zamjene u " + copy));
+        EXPECT_EQ(testsupport::readFile(copy), original);
+        const std::string once = testsupport::readFile(form);
+        EXPECT_NE(once, original);
+
+        vetrano::office::InputBackup second(files, kept + "/2");
+        env.backup = &second;
+        const ModeRun again = modetest::runMode(f.dir.path(), args, env);
+        EXPECT_FALSE(again.succeeded());
+        const std::string refusal = "GREŠKA Obrazac " + form +
+                                    " izgleda već prenesen u novu godinu: stupac tekuće godine nema nijednog iznosa, a "
+                                    "stupac prethodne godine ima; obrazac nije promijenjen";
+        EXPECT_TRUE(again.has(refusal)) << ::testing::PrintToString(again.withoutRowNotes());
+        if (c.folder) {
+            EXPECT_TRUE(again.has("Konvertirano 0 od 1 obrazaca"));
+        }
+        EXPECT_EQ(testsupport::readFile(form), once);
+        EXPECT_FALSE(fs::exists(kept + "/2"));
+        EXPECT_EQ(namesIn(f.dir.path()), plus(kForms, {"kopije"}));
     }
 }

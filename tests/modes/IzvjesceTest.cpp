@@ -19,19 +19,19 @@ namespace {
 
 const char* const kSveTocno = "Provjera isporučenog obrasca: 358 iznosa, sve točno";
 
-// LibreOffice's command line, except that the .xlsx it makes of the named
-// delivered form holds Bilanca I12 a cent higher than the form does, its sums
-// recomputed: what a conversion that silently corrupts a cell would hand the
-// verification.
+// LibreOffice's command line, except that the .xlsx it makes of the first
+// finished form read back for verification holds Bilanca I12 a cent higher
+// than the form does, its sums recomputed: what a conversion that silently
+// corrupts a cell would hand the verification.
 class PlantedDifference : public vetrano::office::LibreOfficeRunner {
 public:
-    explicit PlantedDifference(std::string delivered) : delivered_(std::move(delivered)) {}
-
     void convert(const std::string& input, vetrano::office::FileFormat to,
                  const std::optional<std::string>& outputFolder) override {
         real_.convert(input, to, outputFolder);
-        if (to != vetrano::office::FileFormat::Xlsx || fs::path(input).filename() != delivered_) return;
-        const fs::path copy = fs::path(outputFolder.value_or(".")) / fs::path(delivered_).replace_extension(".xlsx");
+        const bool readBack = to == vetrano::office::FileFormat::Xlsx && outputFolder &&
+                              fs::path(*outputFolder).filename() == ".vetrano-provjera";
+        if (!readBack || readBacks++ > 0) return;
+        const fs::path copy = fs::path(*outputFolder) / fs::path(input).filename().replace_extension(".xlsx");
         xlsx::Workbook book = xlsx::Workbook::open(copy.string());
         const double written = book.sheet("Bilanca").cell("I12").asReal();
         book.sheet("Bilanca").set("I12", xlsx::CellValue::real(written + 0.01));
@@ -43,7 +43,7 @@ public:
         fs::create_directories(xls);
         fs::create_directories(back);
         real_.convert(copy.string(), vetrano::office::FileFormat::Xls, xls.string());
-        real_.convert((xls / fs::path(delivered_)).string(), vetrano::office::FileFormat::Xlsx, back.string());
+        real_.convert((xls / fs::path(input).filename()).string(), vetrano::office::FileFormat::Xlsx, back.string());
         fs::rename(back / copy.filename(), copy);
         fs::remove_all(xls);
         fs::remove_all(back);
@@ -51,10 +51,10 @@ public:
     }
 
     int planted = 0;
+    int readBacks = 0;
 
 private:
     vetrano::office::CommandLineLibreOffice real_;
-    std::string delivered_;
 };
 
 // A page of ours: well-formed, no script, nothing loaded or linked from elsewhere.
@@ -124,9 +124,9 @@ TEST(IzvjesceOPreracunu, TheExampleIsVerifiedAndItsReportShowsEveryLineAndTheRou
     EXPECT_FALSE(fs::exists(plain.file("Primjer.izvjesce.html")));
 }
 
-TEST(IzvjesceOPreracunu, ACellThatDoesNotReadBackAsWrittenCostsTheFormItsSuccess) {
+TEST(IzvjesceOPreracunu, AFormThatDoesNotReadBackAsWrittenIsNotDelivered) {
     GfiForms f;
-    PlantedDifference libre("Firma.xls");
+    PlantedDifference libre;
     modetest::Environment env;
     env.office = &modetest::absentOffice();
     env.libreOffice = &libre;
@@ -136,6 +136,10 @@ TEST(IzvjesceOPreracunu, ACellThatDoesNotReadBackAsWrittenCostsTheFormItsSuccess
         env);
     EXPECT_EQ(libre.planted, 1);
     EXPECT_FALSE(single.succeeded());
+    EXPECT_FALSE(fs::exists(f.dir.file("Firma.xls"))) << "a form that fails its check is not delivered";
+    EXPECT_TRUE(single.has("GREŠKA Obrazac nije isporučen u " + f.dir.file("Firma.xls") +
+                           ": provjera gotovog obrasca nije prošla, ništa nije zamijenjeno"))
+        << ::testing::PrintToString(single.withoutRowNotes());
     EXPECT_FALSE(single.has(kSveTocno));
     EXPECT_TRUE(single.has(
         "GREŠKA Provjera isporučenog obrasca: list Bilanca, ćelija I12 (redak 12, AOP 4): očekivano 49,44, pronađeno 49,45"))
@@ -156,6 +160,8 @@ TEST(IzvjesceOPreracunu, ACellThatDoesNotReadBackAsWrittenCostsTheFormItsSuccess
     fs::create_directories(f.dir.path() / "novi");
     const std::string firma = f.dir.copy(f.old, "stari/Firma.xls");
     const std::string druga = f.dir.copy(f.old, "stari/Druga.xls");
+    PlantedDifference batchLibre;
+    env.libreOffice = &batchLibre;
     const ModeRun batch = modetest::runMode(
         f.dir.path(),
         {"-mode", "pretvoriGFIMultiple", "-in", firma + "," + druga, "-default", f.blank, "-o", f.dir.file("novi"), "-izvjesce"},
@@ -172,6 +178,9 @@ TEST(IzvjesceOPreracunu, ACellThatDoesNotReadBackAsWrittenCostsTheFormItsSuccess
     EXPECT_TRUE(index.select_node("//a[@href='Firma.izvjesce.html']"));
     EXPECT_TRUE(index.select_node("//a[@href='Druga.izvjesce.html']"));
     EXPECT_TRUE(fs::exists(f.dir.file("novi/Firma.izvjesce.html")));
+    EXPECT_FALSE(fs::exists(f.dir.file("novi/Firma.xls")));
+    EXPECT_TRUE(fs::exists(f.dir.file("novi/Druga.xls")));
+    EXPECT_TRUE(modetest::leftoverWorkingFiles(f.dir.path()).empty());
     EXPECT_TRUE(fs::exists(f.dir.file("novi/Druga.izvjesce.html")));
 }
 
@@ -213,4 +222,38 @@ TEST(IzvjesceOPreracunu, TheNonProfitFormsAreVerifiedAndABatchWithoutFolderIndex
     ASSERT_TRUE(batch.succeeded()) << ::testing::PrintToString(batch.withoutRowNotes());
     EXPECT_TRUE(fs::exists(dir.file("klijenti/a.izvjesce.html")));
     parseSelfContained(dir.file("klijenti/izvjesce.html"));
+}
+
+// The blank form holds an amount on a line last year's form leaves to text:
+// the carry leaves the line alone, the delivered sums add the blank form's
+// amount, and the verification must expect just that.
+TEST(IzvjesceOPreracunu, AnAmountOfTheBlankFormOnALineTheCarryLeavesAloneIsNoDifference) {
+    struct Slucaj {
+        std::string mode, prethodna, prazan, list, tekstUStarom, iznosUPraznom;
+        std::vector<std::string> dodatno;
+    };
+    const Slucaj slucajevi[] = {
+        {"pretvoriGFI", "GFI-2022-prethodna.xlsx", "GFI-2023-prazan.xlsx", "Bilanca", "J12", "I12", {}},
+        {"pretvoriNP", "NP-2022-prethodna.xlsx", "NP-2023-prazan.xlsx", "BIL", "K23", "J23", {"-razdoblje", "2023-12"}},
+    };
+    for (const Slucaj& s : slucajevi) {
+        SCOPED_TRACE(s.mode);
+        TempDir dir;
+        const std::string old = dir.copy(
+            modetest::formVariant(s.mode + "-tekst", s.prethodna,
+                                  [&](xlsx::Workbook& book) { book.sheet(s.list).set(s.tekstUStarom, xlsx::CellValue::text("n/p")); }),
+            "stari.xls");
+        const std::string blank = dir.copy(
+            modetest::formVariant(s.mode + "-iznos", s.prazan,
+                                  [&](xlsx::Workbook& book) { book.sheet(s.list).set(s.iznosUPraznom, xlsx::CellValue::real(123.45)); }),
+            "prazan.xls");
+        std::vector<std::string> args = {"-mode", s.mode, "-in", old, "-default", blank, "-o", dir.file("novi.xls"), "-izvjesce"};
+        args.insert(args.end(), s.dodatno.begin(), s.dodatno.end());
+        const ModeRun run = modetest::runMode(dir.path(), args);
+        EXPECT_TRUE(run.succeeded()) << ::testing::PrintToString(run.withoutRowNotes());
+        EXPECT_TRUE(hasLineStartingWith(run.lines, "Provjera isporučenog obrasca: "));
+        EXPECT_FALSE(hasLineStartingWith(run.lines, "GREŠKA")) << ::testing::PrintToString(run.withoutRowNotes());
+        EXPECT_EQ(modetest::readXls(dir.file("novi.xls"), {s.list + "!" + s.iznosUPraznom}).at(s.list + "!" + s.iznosUPraznom),
+                  "123.45");
+    }
 }

@@ -90,6 +90,7 @@ ModeRun runInside(const fs::path& workdir, const std::vector<std::string>& args,
                                  env.files ? *env.files : realFiles,
                                  env.today,
                                  fs::absolute(workdir).lexically_normal().string()};
+    context.backup = env.backup;
     {
         testsupport::CurrentDirectory inside(workdir);
         run(context);
@@ -115,6 +116,8 @@ int startProgram(const fs::path& workdir, const std::vector<std::string>& args, 
         if (chdir(workdir.c_str()) != 0 || !std::freopen(output.c_str(), "w", stdout)) _exit(126);
         // The user's own cache stays out of the tests.
         ::setenv("XDG_CACHE_HOME", (fs::path(output).parent_path() / "cache").c_str(), 1);
+        // So do the copies of forms replaced in place, unless the test keeps them apart itself.
+        ::setenv("XDG_DATA_HOME", (fs::path(output).parent_path() / "data").c_str(), 0);
         std::vector<std::string> tokens = {VETRANO_CONVERT};
         tokens.insert(tokens.end(), args.begin(), args.end());
         std::vector<char*> argv;

@@ -9,6 +9,7 @@
 #include "cli/Mode.h"
 #include "cli/Output.h"
 #include "office/FileSystem.h"
+#include "office/InputBackup.h"
 #include "office/LibreOfficeRunner.h"
 #include "office/OfficeApplication.h"
 #include "xlsx/CellValue.h"
@@ -34,6 +35,8 @@ struct Environment {
     vetrano::office::LibreOfficeRunner* libreOffice = nullptr;
     vetrano::office::FileSystem* files = nullptr;
     xlsx::DateTime today{2027, 2, 15};
+    // Where a form replaced in place is kept first; none keeps nothing.
+    vetrano::office::InputBackup* backup = nullptr;
 };
 
 // Runs the converter's dispatcher in-process with `workdir` as the current
