@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "xls/core/Bytes.h"
 #include "xlsx/DateSerial.h"
@@ -477,7 +479,8 @@ xlsx::CellValue officeValue(const Cell& cell, bool date1904) {
     switch (v.kind) {
         case Value::Kind::Empty: return xlsx::CellValue();
         case Value::Kind::Text: return xlsx::CellValue::text(v.text);
-        case Value::Kind::Boolean: return xlsx::CellValue::boolean(v.boolean);
+        // LibreOffice has no boolean cells: it keeps 1 or 0 with a boolean format.
+        case Value::Kind::Boolean: return xlsx::CellValue::integer(v.boolean ? 1 : 0);
         case Value::Kind::Error: return xlsx::CellValue::text(errorText(v.error));
         case Value::Kind::Number: break;
     }
@@ -488,10 +491,17 @@ xlsx::CellValue officeValue(const Cell& cell, bool date1904) {
             // A number outside the date range stays the number it is.
         }
     }
-    if (std::isfinite(v.number) && v.number == std::trunc(v.number) && std::fabs(v.number) < 1e15) {
-        return xlsx::CellValue::integer(static_cast<std::int64_t>(v.number));
+    // LibreOffice writes a number with 15 significant digits, without an
+    // exponent below 1e17; the office path reads such a text without a fraction
+    // as an integer.
+    if (!std::isfinite(v.number)) return xlsx::CellValue::real(v.number);
+    char shown[40];
+    std::snprintf(shown, sizeof shown, "%.14e", v.number);
+    const double rounded = std::strtod(shown, nullptr);
+    if (std::fabs(rounded) < 1e17 && rounded == std::trunc(rounded)) {
+        return xlsx::CellValue::integer(static_cast<std::int64_t>(rounded));
     }
-    return xlsx::CellValue::real(v.number);
+    return xlsx::CellValue::real(rounded);
 }
 
 }  // namespace xls

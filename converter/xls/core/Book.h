@@ -155,10 +155,11 @@ private:
     std::vector<Sheet> sheets_;
 };
 
-// The value as the office path shows it through xlsx::CellValue: a number is an
-// integer when it is integral (as LibreOffice writes it without a fraction),
-// a date when its format is a date's, an error reads as its text. For a formula
-// cell this is its cached result; the formula text comes from elsewhere.
+// The value as the office path shows it through xlsx::CellValue: a number
+// rounded to 15 significant digits as LibreOffice writes it, an integer when it
+// is integral and below 1e17, a date when its format is a date's, a boolean is 1 or 0, an error reads as
+// its text. For a formula cell this is its cached result; the formula text
+// comes from elsewhere.
 xlsx::CellValue officeValue(const Cell& cell, bool date1904);
 
 }  // namespace xls
