@@ -113,7 +113,10 @@ Book Book::read(std::string fileBytes) {
     book.stream_ = book.file_.streamBytes(*entry);
     book.records_ = splitRecords(book.stream_, book.streamName_);
     book.readGlobals();
-    for (Sheet& sheet : book.sheets_) book.readSheet(sheet);
+    // Sheets normally cover disjoint runs of records; damaged positions that
+    // make them overlap must not make the walks quadratic.
+    std::size_t budget = 2 * book.records_.size();
+    for (Sheet& sheet : book.sheets_) book.readSheet(sheet, budget);
     return book;
 }
 
@@ -257,7 +260,7 @@ void Book::readGlobals() {
     }
 }
 
-void Book::readSheet(Sheet& sheet) {
+void Book::readSheet(Sheet& sheet, std::size_t& budget) {
     ErrorLocation where;
     where.stream = streamName_;
     where.sheet = sheet.name;
@@ -297,6 +300,7 @@ void Book::readSheet(Sheet& sheet) {
     std::size_t i = sheet.firstRecord;
     for (; i < records_.size(); ++i) {
         const Record& r = records_[i];
+        if (budget-- == 0) bad(ErrorKind::SheetOffsetOutside, "the sheets' records overlap", r);
         if (r.type == record::Bof) {
             ++depth;
             continue;

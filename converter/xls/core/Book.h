@@ -137,7 +137,7 @@ public:
 private:
     explicit Book(CompoundFile file) : file_(std::move(file)) {}
     void readGlobals();
-    void readSheet(Sheet& sheet);
+    void readSheet(Sheet& sheet, std::size_t& budget);
     std::vector<ContinuedReader::Piece> withContinues(std::size_t index) const;
 
     CompoundFile file_;
