@@ -55,14 +55,16 @@ std::vector<std::uint32_t> CompoundFile::chain(std::uint32_t start, const std::v
     std::vector<bool> seen(table.size(), false);
     std::uint32_t at = start;
     while (sectors.size() < needed && at != kEndOfChain) {
-        if (at >= table.size()) fail(ErrorKind::BadSectorChain, std::string("the chain of the ") + what + " leaves its table");
-        if (seen[at]) fail(ErrorKind::ChainLoop, std::string("the chain of the ") + what + " comes back on itself");
+        const std::uint64_t from = sectors.empty() ? 0 : (static_cast<std::uint64_t>(sectors.back()) + 1) * sectorSize_;
+        if (at >= table.size()) fail(ErrorKind::BadSectorChain, std::string("the chain of the ") + what + " leaves its table", from);
+        if (seen[at]) fail(ErrorKind::ChainLoop, std::string("the chain of the ") + what + " comes back on itself", from);
         seen[at] = true;
         sectors.push_back(at);
         at = table[at];
     }
     if (needed != kUnbounded && sectors.size() < needed) {
-        fail(ErrorKind::BadSectorChain, std::string("the chain of the ") + what + " ends before its size");
+        fail(ErrorKind::BadSectorChain, std::string("the chain of the ") + what + " ends before its size",
+             sectors.empty() ? 0 : (static_cast<std::uint64_t>(sectors.back()) + 1) * sectorSize_);
     }
     return sectors;
 }
@@ -99,24 +101,27 @@ void CompoundFile::load() {
     for (std::uint32_t i = 0; i < difatCount && fatSectors_.size() < fatCount; ++i) {
         if (next >= fileSectors) fail(ErrorKind::BadSectorChain, "the DIFAT chain points outside the file", 0x44);
         if (std::find(difatSectors_.begin(), difatSectors_.end(), next) != difatSectors_.end()) {
-            fail(ErrorKind::ChainLoop, "the DIFAT chain comes back on itself");
+            fail(ErrorKind::ChainLoop, "the DIFAT chain comes back on itself", (static_cast<std::uint64_t>(next) + 1) * sectorSize_);
         }
         difatSectors_.push_back(next);
         const std::string_view block = sector(next, sectorSize_, "DIFAT");
         for (std::uint32_t j = 0; j < perDifat && fatSectors_.size() < fatCount; ++j) fatSectors_.push_back(u32(block, 4 * j));
         next = u32(block, 4 * perDifat);
     }
-    if (fatSectors_.size() < fatCount) fail(ErrorKind::BadSectorChain, "the DIFAT lists fewer FAT sectors than the header");
+    if (fatSectors_.size() < fatCount) fail(ErrorKind::BadSectorChain, "the DIFAT lists fewer FAT sectors than the header", 0x48);
 
     fat_.reserve(static_cast<std::size_t>(fatCount) * (sectorSize_ / 4));
     for (std::uint32_t index : fatSectors_) {
-        if (index >= fileSectors) fail(ErrorKind::BadSectorChain, "a FAT sector outside the file");
+        // Ordinary sector numbers past the end mean a cut file; the markers mean a damaged list.
+        if (index >= kDifatSector) fail(ErrorKind::BadSectorChain, "a FAT sector that is not a sector", 0x4C);
+        if (index >= fileSectors) fail(ErrorKind::Truncated, "a FAT sector beyond the end of the file", bytes_.size());
         const std::string_view block = sector(index, sectorSize_, "FAT");
         for (std::uint32_t j = 0; j < sectorSize_ / 4; ++j) fat_.push_back(u32(block, 4 * j));
     }
 
     directorySectors_ = chain(u32(head, 0x30), fat_, kUnbounded, "directory");
     if (directorySectors_.empty()) fail(ErrorKind::BadDirectory, "the directory is empty", 0x30);
+    const std::uint64_t rootOffset = (static_cast<std::uint64_t>(directorySectors_[0]) + 1) * sectorSize_;
     const std::uint32_t perSector = sectorSize_ / kEntrySize;
     entries_.reserve(directorySectors_.size() * perSector);
     for (std::uint32_t index : directorySectors_) {
@@ -142,7 +147,7 @@ void CompoundFile::load() {
             entries_.push_back(std::move(entry));
         }
     }
-    if (entries_[0].type != DirectoryEntry::Type::Root) fail(ErrorKind::BadDirectory, "the first directory entry is not the root");
+    if (entries_[0].type != DirectoryEntry::Type::Root) fail(ErrorKind::BadDirectory, "the first directory entry is not the root", rootOffset);
 
     const std::uint32_t miniFatCount = u32(head, 0x40);
     if (miniFatCount > fileSectors) fail(ErrorKind::SizeBeyondFile, "more mini FAT sectors than the file has", 0x40);
@@ -156,7 +161,7 @@ void CompoundFile::load() {
 
     const DirectoryEntry& root = entries_[0];
     if (root.size > 0) {
-        if (root.size > bytes_.size()) fail(ErrorKind::SizeBeyondFile, "the mini stream is larger than the file");
+        if (root.size > bytes_.size()) fail(ErrorKind::SizeBeyondFile, "the mini stream is larger than the file", rootOffset + 0x78);
         const std::uint64_t count = (root.size + sectorSize_ - 1) / sectorSize_;
         miniStream_.reserve(root.size);
         for (std::uint32_t index : chain(root.startSector, fat_, count, "mini stream")) {
@@ -164,6 +169,11 @@ void CompoundFile::load() {
             miniStream_.append(sector(index, length, "mini stream"));
         }
     }
+}
+
+std::uint64_t CompoundFile::entryOffset(std::uint32_t index) const {
+    const std::uint32_t perSector = sectorSize_ / kEntrySize;
+    return (static_cast<std::uint64_t>(directorySectors_[index / perSector]) + 1) * sectorSize_ + (index % perSector) * kEntrySize;
 }
 
 std::vector<std::uint32_t> CompoundFile::children(std::uint32_t parent) const {
@@ -174,7 +184,9 @@ std::vector<std::uint32_t> CompoundFile::children(std::uint32_t parent) const {
     std::uint32_t at = entries_[parent].child;
     while (at != kNoEntry || !stack.empty()) {
         while (at != kNoEntry) {
-            if (at >= entries_.size() || seen[at]) fail(ErrorKind::BadDirectory, "the directory tree points outside itself or loops");
+            if (at >= entries_.size() || seen[at]) {
+                fail(ErrorKind::BadDirectory, "the directory tree points outside itself or loops", entryOffset(stack.empty() ? parent : stack.back()));
+            }
             seen[at] = true;
             stack.push_back(at);
             at = entries_[at].left;
@@ -201,7 +213,7 @@ std::vector<StreamListing> CompoundFile::list() const {
         pending.pop_back();
         std::vector<Pending> storages;
         for (std::uint32_t index : children(current.storage)) {
-            if (visited[index]) fail(ErrorKind::BadDirectory, "a directory entry belongs to two storages");
+            if (visited[index]) fail(ErrorKind::BadDirectory, "a directory entry belongs to two storages", entryOffset(index));
             visited[index] = true;
             const DirectoryEntry& entry = entries_[index];
             const std::string path = current.prefix + entry.name;
@@ -224,7 +236,7 @@ std::optional<std::uint32_t> CompoundFile::findStream(std::string_view name) con
 std::string CompoundFile::streamBytes(std::uint32_t index) const {
     if (index >= entries_.size()) fail(ErrorKind::BadDirectory, "no such directory entry");
     const DirectoryEntry& entry = entries_[index];
-    if (entry.size > bytes_.size()) fail(ErrorKind::SizeBeyondFile, "the stream " + entry.name + " is larger than the file");
+    if (entry.size > bytes_.size()) fail(ErrorKind::SizeBeyondFile, "the stream " + entry.name + " is larger than the file", entryOffset(index) + 0x78);
     std::string data;
     data.reserve(entry.size);
     if (entry.size < miniStreamCutoff_) {
@@ -232,7 +244,7 @@ std::string CompoundFile::streamBytes(std::uint32_t index) const {
         for (std::uint32_t mini : chain(entry.startSector, miniFat_, count, "stream in the mini stream")) {
             const std::uint64_t start = static_cast<std::uint64_t>(mini) * miniSectorSize_;
             const std::uint64_t length = std::min<std::uint64_t>(miniSectorSize_, entry.size - data.size());
-            if (start + length > miniStream_.size()) fail(ErrorKind::Truncated, "the mini stream ends inside the stream " + entry.name);
+            if (start + length > miniStream_.size()) fail(ErrorKind::Truncated, "the mini stream ends inside the stream " + entry.name, entryOffset(index));
             data.append(miniStream_, start, length);
         }
         return data;

@@ -78,6 +78,7 @@ private:
                                      std::uint64_t needed, const char* what) const;
     std::string_view sector(std::uint32_t index, std::uint32_t length, const char* what) const;
     std::vector<std::uint32_t> children(std::uint32_t parent) const;
+    std::uint64_t entryOffset(std::uint32_t index) const;  // in the file
     void load();
 
     std::string bytes_;
