@@ -1,0 +1,511 @@
+#include "xls/core/Book.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "xls/core/Bytes.h"
+#include "xlsx/DateSerial.h"
+#include "xlsx/Errors.h"
+#include "xlsx/NumberFormats.h"
+
+namespace xls {
+
+using detail::u16;
+using detail::u32;
+
+namespace {
+constexpr std::uint16_t kBiff8 = 0x0600;
+
+const char* const kBuiltinNames[] = {"Consolidate_Area", "Auto_Open",      "Auto_Close",     "Extract",
+                                     "Database",         "Criteria",       "Print_Area",     "Print_Titles",
+                                     "Recorder",         "Data_Form",      "Auto_Activate",  "Auto_Deactivate",
+                                     "Sheet_Title",      "_FilterDatabase"};
+
+double rkValue(std::uint32_t rk) {
+    double value;
+    if (rk & 0x02) {
+        value = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
+    } else {
+        const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&value, &bits, sizeof value);
+    }
+    return (rk & 0x01) ? value / 100 : value;
+}
+
+Value number(double v) {
+    Value value;
+    value.kind = Value::Kind::Number;
+    value.number = v;
+    return value;
+}
+
+Value text(std::string t) {
+    Value value;
+    value.kind = Value::Kind::Text;
+    value.text = std::move(t);
+    return value;
+}
+
+Value boolOrError(std::uint8_t content, bool isError) {
+    Value value;
+    if (isError) {
+        value.kind = Value::Kind::Error;
+        value.error = content;
+    } else {
+        value.kind = Value::Kind::Boolean;
+        value.boolean = content != 0;
+    }
+    return value;
+}
+}  // namespace
+
+std::string errorText(std::uint8_t code) {
+    switch (code) {
+        case 0x00: return "#NULL!";
+        case 0x07: return "#DIV/0!";
+        case 0x0F: return "#VALUE!";
+        case 0x17: return "#REF!";
+        case 0x1D: return "#NAME?";
+        case 0x24: return "#NUM!";
+        default: return "#N/A";
+    }
+}
+
+const Cell* Sheet::cell(int row, int column) const {
+    const auto at = std::lower_bound(cells.begin(), cells.end(), std::pair(row, column), [](const Cell& c, const std::pair<int, int>& key) {
+        return std::pair(c.row, c.column) < key;
+    });
+    return at != cells.end() && at->row == row && at->column == column ? &*at : nullptr;
+}
+
+const Sheet* Book::sheet(std::string_view name) const {
+    for (const Sheet& s : sheets_) {
+        if (s.name == name) return &s;
+    }
+    return nullptr;
+}
+
+std::optional<std::size_t> Book::recordAt(std::uint32_t offset) const {
+    const auto at = std::lower_bound(records_.begin(), records_.end(), offset,
+                                     [](const Record& r, std::uint32_t o) { return r.offset < o; });
+    if (at == records_.end() || at->offset != offset) return std::nullopt;
+    return static_cast<std::size_t>(at - records_.begin());
+}
+
+std::vector<ContinuedReader::Piece> Book::withContinues(std::size_t index) const {
+    std::vector<ContinuedReader::Piece> pieces{{records_[index].bodyOffset(), body(records_[index])}};
+    for (std::size_t i = index + 1; i < records_.size() && records_[i].type == record::Continue; ++i) {
+        pieces.push_back({records_[i].bodyOffset(), body(records_[i])});
+    }
+    return pieces;
+}
+
+Book Book::read(std::string fileBytes) {
+    CompoundFile file = CompoundFile::parse(std::move(fileBytes));
+    Book book(std::move(file));
+    std::optional<std::uint32_t> entry = book.file_.findStream("Workbook");
+    if (!entry) entry = book.file_.findStream("Book");
+    if (!entry) throw ReadError(ErrorKind::NoWorkbookStream, "the compound file holds no workbook stream");
+    book.workbookEntry_ = *entry;
+    book.streamName_ = book.file_.entries()[*entry].name;
+    book.stream_ = book.file_.streamBytes(*entry);
+    book.records_ = splitRecords(book.stream_, book.streamName_);
+    book.readGlobals();
+    // Sheets normally cover disjoint runs of records; damaged positions that
+    // make them overlap must not make the walks quadratic.
+    std::size_t budget = 2 * book.records_.size();
+    for (Sheet& sheet : book.sheets_) book.readSheet(sheet, budget);
+    return book;
+}
+
+void Book::readGlobals() {
+    ErrorLocation where;
+    where.stream = streamName_;
+    const auto bad = [&](ErrorKind kind, const std::string& detail, std::uint32_t offset) {
+        ErrorLocation at = where;
+        at.offset = offset;
+        throw ReadError(kind, detail, at);
+    };
+    if (records_.empty()) bad(ErrorKind::BadRecord, "the workbook stream holds no records", 0);
+    const Record& bof = records_.front();
+    const bool anyBof = bof.type == 0x0009 || bof.type == 0x0209 || bof.type == 0x0409 || bof.type == record::Bof;
+    if (!anyBof) bad(ErrorKind::BadRecord, "the workbook stream does not begin with BOF", 0);
+    if (bof.type != record::Bof || bof.length < 4 || u16(body(bof), 0) != kBiff8) {
+        bad(ErrorKind::OldFormat, "the workbook is older than BIFF8", 0);
+    }
+
+    struct SupBookInfo {
+        bool own;
+    };
+    std::vector<SupBookInfo> supBooks;
+    std::vector<std::pair<std::uint16_t, std::pair<int, int>>> xti;
+    bool sawEof = false;
+    for (std::size_t i = 1; i < records_.size() && !sawEof; ++i) {
+        const Record& r = records_[i];
+        const std::string_view b = body(r);
+        const auto need = [&](std::size_t length) {
+            if (b.size() < length) bad(ErrorKind::BadRecord, "a record too short for its fields", r.offset);
+        };
+        switch (r.type) {
+            case record::Eof:
+                sawEof = true;
+                break;
+            case record::FilePass:
+                bad(ErrorKind::Encrypted, "the workbook is encrypted", r.offset);
+                break;
+            case record::CodePage:
+                need(2);
+                codePage_ = u16(b, 0);
+                break;
+            case record::DateMode:
+                need(2);
+                date1904_ = u16(b, 0) == 1;
+                break;
+            case record::Format: {
+                need(2);
+                ContinuedReader reader({{r.bodyOffset() + 2, b.substr(2)}}, where);
+                formats_[u16(b, 0)] = reader.unicodeString();
+                break;
+            }
+            case record::Xf:
+                need(4);
+                xfs_.push_back({u16(b, 0), u16(b, 2), false});
+                break;
+            case record::BoundSheet: {
+                need(6);
+                Sheet sheet;
+                sheet.bofOffset = u32(b, 0);
+                sheet.visibility = static_cast<std::uint8_t>(b[4] & 0x03);
+                sheet.type = static_cast<std::uint8_t>(b[5]);
+                sheet.boundSheetOffset = r.offset;
+                ContinuedReader reader({{r.bodyOffset() + 6, b.substr(6)}}, where);
+                const std::uint8_t count = reader.byte();
+                const std::uint8_t flags = reader.byte();
+                sheet.name = reader.characters(count, (flags & 0x01) != 0);
+                sheets_.push_back(std::move(sheet));
+                break;
+            }
+            case record::Sst: {
+                ContinuedReader reader(withContinues(i), where, ErrorKind::SstShort);
+                reader.u32();
+                const std::uint32_t unique = reader.u32();
+                // Each string takes at least three bytes, which bounds the count before anything is allocated.
+                if (unique > reader.remaining() / 3) bad(ErrorKind::SstShort, "the shared string table promises more strings than it holds", r.offset);
+                sst_.reserve(unique);
+                for (std::uint32_t n = 0; n < unique; ++n) sst_.push_back(reader.richExtendedString());
+                break;
+            }
+            case record::SupBook:
+                need(4);
+                supBooks.push_back({u16(b, 2) == 0x0401});
+                break;
+            case record::ExternSheet: {
+                ContinuedReader reader(withContinues(i), where);
+                const std::uint16_t count = reader.u16();
+                if (count > reader.remaining() / 6) bad(ErrorKind::BadRecord, "EXTERNSHEET lists more entries than it holds", r.offset);
+                for (std::uint16_t n = 0; n < count; ++n) {
+                    const std::uint16_t book = reader.u16();
+                    const int first = static_cast<std::int16_t>(reader.u16());
+                    const int last = static_cast<std::int16_t>(reader.u16());
+                    xti.push_back({book, {first, last}});
+                }
+                break;
+            }
+            case record::Name: {
+                std::string whole;
+                for (const auto& piece : withContinues(i)) whole.append(piece.body);
+                if (whole.size() < 15) bad(ErrorKind::BadRecord, "a NAME record too short for its fields", r.offset);
+                DefinedName name;
+                name.offset = r.offset;
+                name.options = u16(whole, 0);
+                name.builtin = (name.options & 0x0020) != 0;
+                const std::uint8_t length = static_cast<std::uint8_t>(whole[3]);
+                const std::uint16_t tokenLength = u16(whole, 4);
+                name.sheetScope = u16(whole, 8);
+                const bool utf16 = (whole[14] & 0x01) != 0;
+                const std::size_t nameBytes = static_cast<std::size_t>(length) * (utf16 ? 2 : 1);
+                if (whole.size() < 15 + nameBytes + tokenLength) bad(ErrorKind::BadRecord, "a NAME record shorter than its name and tokens", r.offset);
+                ContinuedReader reader({{r.bodyOffset() + 15, std::string_view(whole).substr(15, nameBytes)}}, where);
+                const std::string raw = reader.characters(length, utf16);
+                const unsigned code = raw.size() == 1 ? static_cast<unsigned char>(raw[0]) : 0xFF;
+                name.name = name.builtin && code < std::size(kBuiltinNames) ? kBuiltinNames[code] : raw;
+                name.tokens = whole.substr(15 + nameBytes, tokenLength);
+                name.extra = whole.substr(15 + nameBytes + tokenLength);
+                names_.push_back(std::move(name));
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    for (const auto& [book, range] : xti) {
+        const bool own = book < supBooks.size() && supBooks[book].own;
+        sheetReferences_.push_back({book, own, range.first, range.second});
+    }
+    for (XfInfo& xf : xfs_) {
+        const auto custom = formats_.find(xf.format);
+        xf.date = xlsx::detail::isDateFormatCode(custom != formats_.end() ? custom->second : xlsx::detail::builtinFormatCode(xf.format));
+    }
+    for (Sheet& sheet : sheets_) {
+        const std::optional<std::size_t> start = recordAt(sheet.bofOffset);
+        if (!start || records_[*start].type != record::Bof) {
+            ErrorLocation at = where;
+            at.offset = sheet.boundSheetOffset;
+            at.sheet = sheet.name;
+            throw ReadError(ErrorKind::SheetOffsetOutside, "the sheet's position is not the start of a BOF record", at);
+        }
+        sheet.firstRecord = *start;
+    }
+}
+
+void Book::readSheet(Sheet& sheet, std::size_t& budget) {
+    ErrorLocation where;
+    where.stream = streamName_;
+    where.sheet = sheet.name;
+    const auto bad = [&](ErrorKind kind, const std::string& detail, const Record& r, std::optional<int> row = {},
+                         std::optional<int> column = {}) {
+        ErrorLocation at = where;
+        at.offset = r.offset;
+        at.row = row;
+        at.column = column;
+        throw ReadError(kind, detail, at);
+    };
+
+    std::vector<Cell> cells;
+    struct Shared {
+        int firstRow, lastRow, firstColumn, lastColumn;
+        std::string tokens, extra;
+        bool array;
+    };
+    std::vector<Shared> shared;
+    constexpr std::size_t kNone = ~std::size_t{0};
+    std::size_t awaitingString = kNone;  // the formula cell whose text result a STRING record brings
+    const auto xfOf = [&](std::uint16_t xf) { return xf < xfs_.size() && xfs_[xf].date; };
+    const auto add = [&](const Record& r, int row, int column, std::uint16_t xf, Value value) -> Cell& {
+        Cell cell;
+        cell.row = row;
+        cell.column = column;
+        cell.xf = xf;
+        cell.dateFormat = xfOf(xf);
+        cell.offset = r.offset;
+        cell.recordType = r.type;
+        cell.value = std::move(value);
+        cells.push_back(std::move(cell));
+        return cells.back();
+    };
+
+    int depth = 0;
+    std::size_t i = sheet.firstRecord;
+    for (; i < records_.size(); ++i) {
+        const Record& r = records_[i];
+        if (budget-- == 0) bad(ErrorKind::SheetOffsetOutside, "the sheets' records overlap", r);
+        if (r.type == record::Bof) {
+            ++depth;
+            continue;
+        }
+        if (r.type == record::Eof) {
+            if (--depth == 0) break;
+            continue;
+        }
+        if (depth != 1) continue;
+        const std::string_view b = body(r);
+        const bool isCell = r.type == record::Number || r.type == record::Rk || r.type == record::MulRk ||
+                            r.type == record::LabelSst || r.type == record::Label || r.type == record::RString ||
+                            r.type == record::BoolErr || r.type == record::Blank || r.type == record::MulBlank ||
+                            r.type == record::Formula;
+        if (isCell) {
+            if (b.size() < 6) bad(ErrorKind::BadRecord, "a cell record too short for its fields", r);
+            awaitingString = kNone;
+        }
+        const int row = isCell ? u16(b, 0) : 0;
+        const int column = isCell ? u16(b, 2) : 0;
+        const std::uint16_t xf = isCell ? u16(b, 4) : 0;
+        const auto need = [&](std::size_t length) {
+            if (b.size() < length) bad(ErrorKind::BadRecord, "a record too short for its fields", r, row, column);
+        };
+        switch (r.type) {
+            case record::Number:
+                need(14);
+                add(r, row, column, xf, number(detail::f64(b, 6)));
+                break;
+            case record::Rk:
+                need(10);
+                add(r, row, column, xf, number(rkValue(u32(b, 6))));
+                break;
+            case record::MulRk: {
+                const std::size_t count = (b.size() - 6) / 6;
+                if (b.size() != 6 + 6 * count || count == 0 || u16(b, b.size() - 2) != column + count - 1) {
+                    bad(ErrorKind::BadRecord, "a MULRK record whose length and columns disagree", r, row, column);
+                }
+                for (std::size_t n = 0; n < count; ++n) {
+                    add(r, row, column + static_cast<int>(n), u16(b, 4 + 6 * n), number(rkValue(u32(b, 6 + 6 * n))));
+                }
+                break;
+            }
+            case record::MulBlank: {
+                const std::size_t count = (b.size() - 6) / 2;
+                if (b.size() % 2 != 0 || count == 0 || u16(b, b.size() - 2) != column + count - 1) {
+                    bad(ErrorKind::BadRecord, "a MULBLANK record whose length and columns disagree", r, row, column);
+                }
+                for (std::size_t n = 0; n < count; ++n) add(r, row, column + static_cast<int>(n), u16(b, 4 + 2 * n), Value{});
+                break;
+            }
+            case record::Blank:
+                add(r, row, column, xf, Value{});
+                break;
+            case record::LabelSst: {
+                need(10);
+                const std::uint32_t index = u32(b, 6);
+                if (index >= sst_.size()) bad(ErrorKind::BadRecord, "a cell points at a shared string that does not exist", r, row, column);
+                add(r, row, column, xf, text(sst_[index]));
+                break;
+            }
+            case record::Label:
+            case record::RString: {
+                ErrorLocation at = where;
+                at.row = row;
+                at.column = column;
+                ContinuedReader reader({{r.bodyOffset() + 6, b.substr(6)}}, at);
+                add(r, row, column, xf, text(reader.unicodeString()));
+                break;
+            }
+            case record::BoolErr:
+                need(8);
+                add(r, row, column, xf, boolOrError(static_cast<std::uint8_t>(b[6]), b[7] != 0));
+                break;
+            case record::Formula: {
+                need(22);
+                const std::uint16_t tokenLength = u16(b, 20);
+                if (b.size() < 22u + tokenLength) bad(ErrorKind::BadRecord, "a FORMULA record shorter than its tokens", r, row, column);
+                Value cached;
+                const bool special = u16(b, 12) == 0xFFFF;
+                if (!special) {
+                    cached = number(detail::f64(b, 6));
+                } else {
+                    switch (static_cast<std::uint8_t>(b[6])) {
+                        case 0: cached = text(std::string()); break;
+                        case 1: cached = boolOrError(static_cast<std::uint8_t>(b[8]), false); break;
+                        case 2: cached = boolOrError(static_cast<std::uint8_t>(b[8]), true); break;
+                        default: cached = text(std::string()); break;  // an empty string
+                    }
+                }
+                Cell& cell = add(r, row, column, xf, cached);
+                Formula formula;
+                formula.flags = u16(b, 14);
+                formula.tokens = std::string(b.substr(22, tokenLength));
+                formula.extra = std::string(b.substr(22 + tokenLength));
+                cell.formula = std::move(formula);
+                if (special && b[6] == 0) awaitingString = cells.size() - 1;
+                break;
+            }
+            case record::String:
+                if (awaitingString != kNone) {
+                    Cell& cell = cells[awaitingString];
+                    ErrorLocation at = where;
+                    at.row = cell.row;
+                    at.column = cell.column;
+                    ContinuedReader reader(withContinues(i), at);
+                    cell.value = text(reader.unicodeString());
+                    awaitingString = kNone;
+                }
+                break;
+            case record::SharedFormula:
+            case record::Array: {
+                const std::size_t head = r.type == record::SharedFormula ? 8 : 12;
+                need(head + 2);
+                const std::uint16_t tokenLength = u16(b, head);
+                if (b.size() < head + 2 + tokenLength) bad(ErrorKind::BadRecord, "a shared formula shorter than its tokens", r);
+                shared.push_back({u16(b, 0), u16(b, 2), static_cast<std::uint8_t>(b[4]), static_cast<std::uint8_t>(b[5]),
+                                  std::string(b.substr(head + 2, tokenLength)), std::string(b.substr(head + 2 + tokenLength)),
+                                  r.type == record::Array});
+                break;
+            }
+            case record::Row:
+                need(16);
+                sheet.rows.push_back({u16(b, 0), u16(b, 2), u16(b, 4), u16(b, 6), u32(b, 12), r.offset});
+                break;
+            case record::Dimensions:
+                need(12);
+                sheet.dimensions = Dimensions{u32(b, 0), u32(b, 4), u16(b, 8), u16(b, 10)};
+                break;
+            default:
+                break;
+        }
+    }
+    if (i >= records_.size()) {
+        ErrorLocation at = where;
+        at.offset = sheet.bofOffset;
+        throw ReadError(ErrorKind::BadRecord, "the sheet has no EOF record", at);
+    }
+    sheet.lastRecord = i;
+
+    // A formula of only ptgExp takes its tokens from the SHRFMLA (or ARRAY) record
+    // whose range starts at the cell ptgExp names; SHRFMLA follows the first such cell.
+    for (Cell& cell : cells) {
+        if (!cell.formula || cell.formula->tokens.size() != 5 || cell.formula->tokens[0] != 0x01) continue;
+        const int anchorRow = u16(cell.formula->tokens, 1);
+        const int anchorColumn = u16(cell.formula->tokens, 3);
+        const auto found = std::find_if(shared.begin(), shared.end(), [&](const Shared& s) {
+            return s.firstRow == anchorRow && s.firstColumn == anchorColumn;
+        });
+        if (found == shared.end()) {
+            const Record& r = records_[*recordAt(cell.offset)];
+            bad(ErrorKind::MissingSharedFormula, "the cell's shared formula is missing", r, cell.row, cell.column);
+        }
+        Formula& formula = *cell.formula;
+        formula.tokens = found->tokens;
+        formula.extra = found->extra;
+        formula.shared = !found->array;
+        formula.array = found->array;
+        formula.firstRow = found->firstRow;
+        formula.lastRow = found->lastRow;
+        formula.firstColumn = found->firstColumn;
+        formula.lastColumn = found->lastColumn;
+    }
+
+    std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
+        return std::pair(a.row, a.column) < std::pair(b.row, b.column);
+    });
+    // A later record for the same cell wins, as in the office programs.
+    std::vector<Cell> unique;
+    unique.reserve(cells.size());
+    for (Cell& cell : cells) {
+        if (!unique.empty() && unique.back().row == cell.row && unique.back().column == cell.column) unique.back() = std::move(cell);
+        else unique.push_back(std::move(cell));
+    }
+    sheet.cells = std::move(unique);
+}
+
+xlsx::CellValue officeValue(const Cell& cell, bool date1904) {
+    const Value& v = cell.value;
+    switch (v.kind) {
+        case Value::Kind::Empty: return xlsx::CellValue();
+        case Value::Kind::Text: return xlsx::CellValue::text(v.text);
+        // LibreOffice has no boolean cells: it keeps 1 or 0 with a boolean format.
+        case Value::Kind::Boolean: return xlsx::CellValue::integer(v.boolean ? 1 : 0);
+        case Value::Kind::Error: return xlsx::CellValue::text(errorText(v.error));
+        case Value::Kind::Number: break;
+    }
+    if (cell.dateFormat) {
+        try {
+            return xlsx::CellValue::date(xlsx::detail::fromSerial(v.number, date1904));
+        } catch (const xlsx::WrongType&) {
+            // A number outside the date range stays the number it is.
+        }
+    }
+    // LibreOffice writes a number with 15 significant digits, without an
+    // exponent below 1e17; the office path reads such a text without a fraction
+    // as an integer.
+    if (!std::isfinite(v.number)) return xlsx::CellValue::real(v.number);
+    char shown[40];
+    std::snprintf(shown, sizeof shown, "%.14e", v.number);
+    const double rounded = std::strtod(shown, nullptr);
+    if (std::fabs(rounded) < 1e17 && rounded == std::trunc(rounded)) {
+        return xlsx::CellValue::integer(static_cast<std::int64_t>(rounded));
+    }
+    return xlsx::CellValue::real(rounded);
+}
+
+}  // namespace xls

@@ -1,0 +1,55 @@
+#include "xls/core/Errors.h"
+
+namespace xls {
+
+namespace {
+std::string columnLetters(int column) {
+    std::string letters;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+    return letters;
+}
+
+std::string compose(const std::string& detail, const ErrorLocation& where) {
+    const std::string place = where.describe();
+    return place.empty() ? detail : detail + " (" + place + ")";
+}
+}  // namespace
+
+std::string ErrorLocation::describe() const {
+    std::string text;
+    const auto add = [&text](const std::string& part) {
+        if (!text.empty()) text += ", ";
+        text += part;
+    };
+    if (!stream.empty()) add("stream " + stream);
+    if (offset) add("offset " + std::to_string(*offset));
+    if (!sheet.empty()) add("sheet " + sheet);
+    if (row && column) add("cell " + columnLetters(*column) + std::to_string(*row + 1));
+    else if (row) add("row " + std::to_string(*row + 1));
+    return text;
+}
+
+ReadError::ReadError(ErrorKind kind, const std::string& detail, ErrorLocation where)
+    : std::runtime_error(compose(detail, where)), kind_(kind), detail_(detail), where_(std::move(where)) {}
+
+std::string userDescription(ErrorKind kind) {
+    switch (kind) {
+        case ErrorKind::NotCompoundFile: return "datoteka nije .xls obrazac (nije Excelova datoteka 97-2003)";
+        case ErrorKind::NoWorkbookStream: return "datoteka ne sadrži radnu knjigu";
+        case ErrorKind::OldFormat: return "obrazac je spremljen u starom obliku (Excel 95 ili stariji); spremite ga kao Excel 97-2003";
+        case ErrorKind::Encrypted: return "obrazac je zaštićen lozinkom; spremite ga bez lozinke";
+        case ErrorKind::Truncated: return "datoteka je oštećena: završava prije kraja sadržaja";
+        case ErrorKind::BadSectorChain: return "datoteka je oštećena: lanac sektora pokazuje na nepostojeći sektor";
+        case ErrorKind::ChainLoop: return "datoteka je oštećena: lanac sektora se vrti u krug";
+        case ErrorKind::SizeBeyondFile: return "datoteka je oštećena: navedena veličina premašuje datoteku";
+        case ErrorKind::BadDirectory: return "datoteka je oštećena: popis sadržaja nije ispravan";
+        case ErrorKind::RecordBeyondStream: return "datoteka je oštećena: zapis seže preko kraja radne knjige";
+        case ErrorKind::BadRecord: return "datoteka je oštećena: zapis radne knjige nije ispravan";
+        case ErrorKind::SstShort: return "datoteka je oštećena: nedostaju tekstovi ćelija";
+        case ErrorKind::SheetOffsetOutside: return "datoteka je oštećena: položaj lista je izvan radne knjige";
+        case ErrorKind::MissingSharedFormula: return "datoteka je oštećena: nedostaje zajednička formula ćelije";
+    }
+    return "datoteka je oštećena";
+}
+
+}  // namespace xls

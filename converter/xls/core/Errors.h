@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace xls {
+
+// What went wrong with an .xls file. Callers branch on this, never on the text.
+enum class ErrorKind {
+    // Files this engine declines: they are fine, but not ours to read.
+    NotCompoundFile,    // no compound file signature or header
+    NoWorkbookStream,   // a compound file without a Workbook (or Book) stream
+    OldFormat,          // BIFF5 or older (Excel 95 and before)
+    Encrypted,          // FILEPASS: saved with a password
+    // Damage.
+    Truncated,          // the file ends before what its header or chains promise
+    BadSectorChain,     // a chain points at a sector that does not exist or is free
+    ChainLoop,          // a chain comes back to a sector it has passed
+    SizeBeyondFile,     // a stream, table or count larger than the file can hold
+    BadDirectory,       // directory entries that do not form a tree
+    RecordBeyondStream, // a record longer than what is left of its stream
+    BadRecord,          // a record too short for its fields or with impossible values
+    SstShort,           // the shared string table holds fewer strings than it says
+    SheetOffsetOutside, // a sheet's position lies outside the stream or not on its start
+    MissingSharedFormula, // a cell points at shared tokens that are not there
+};
+
+// Where an error was found; any part may be absent.
+struct ErrorLocation {
+    std::string stream;
+    std::optional<std::uint64_t> offset;  // within the stream (or the file, for the compound file)
+    std::string sheet;
+    std::optional<int> row;     // 0-based
+    std::optional<int> column;  // 0-based
+
+    std::string describe() const;
+};
+
+class ReadError : public std::runtime_error {
+public:
+    ReadError(ErrorKind kind, const std::string& detail, ErrorLocation where = {});
+
+    ErrorKind kind() const { return kind_; }
+    const ErrorLocation& where() const { return where_; }
+    const std::string& detail() const { return detail_; }
+
+private:
+    ErrorKind kind_;
+    std::string detail_;
+    ErrorLocation where_;
+};
+
+// One Croatian line for the user, such as "datoteka je oštećena: lanac sektora se vrti u krug".
+std::string userDescription(ErrorKind kind);
+
+}  // namespace xls

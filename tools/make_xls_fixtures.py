@@ -1,0 +1,446 @@
+#!/usr/bin/python3
+"""Generate the small .xls fixtures of the native .xls reader (tests/data/xls/).
+
+Each fixture shows one feature:
+
+  strings.xls          xlwt: a shared string table longer than one record, so
+                       that strings cross CONTINUE boundaries, compressed and
+                       UTF-16 (č ć đ š ž) texts, one rich-text cell, one text of
+                       10 000 characters
+  sst-rich-phonetic.xls  built here record by record: shared strings whose
+                       characters, rich-text runs and extended (phonetic) data
+                       are split across CONTINUE records, with the characters
+                       switching from compressed to UTF-16 at the split
+  date1904.xls         xlwt: the 1904 date system, dates and a time
+  numbers.xls          LibreOffice: integral and fractional numbers of every
+                       size, as NUMBER and RK records
+  mulrk-mulblank.xls   LibreOffice: runs of numbers and of formatted blanks
+                       (MULRK, MULBLANK)
+  shared-formulas.xls  LibreOffice: a formula filled down, written once as
+                       SHRFMLA and referred to by ptgExp
+  formula-results.xls  Apache POI, results computed by its evaluator: cached
+                       formula results of every kind (number, text through a
+                       STRING record, boolean, error, empty text); LibreOffice
+                       would write a text result as 0 without a STRING record
+  version4.xls         an xlwt workbook stream in a version 4 compound file
+                       (4096-byte sectors)
+  mini-stream.xls      a workbook small enough to live in the mini stream, with
+                       a storage and an unknown stream beside it
+  difat.xls            a compound file with 110 FAT sectors, so the last one is
+                       listed in a DIFAT sector
+  index-dbcell.xls     Apache POI: a sheet of 70 rows, in blocks with INDEX and
+                       DBCELL records
+  biff5.xls            built here (LibreOffice 7.4 cannot save as Excel 95): a
+                       Book stream of BIFF5 records, declined as too old
+  encrypted.xls        an xlwt workbook with a FILEPASS record after its BOF:
+                       declined as encrypted
+  no-workbook.xls      a compound file with one stream, none of them a workbook
+
+Needs /usr/bin/soffice, python3-xlwt, javac and libapache-poi-java. The tests
+use only the committed files.
+"""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+import xlwt
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "xls")
+
+CROATIAN = "Račun čćđšž ČĆĐŠŽ"
+
+
+# --------------------------------------------------------------------------
+# Compound file writer: enough for fixtures, all entries black, siblings
+# linked to the right in name order.
+# --------------------------------------------------------------------------
+
+ENDOFCHAIN, FREESECT, FATSECT, DIFSECT, NOSTREAM = 0xFFFFFFFE, 0xFFFFFFFF, 0xFFFFFFFD, 0xFFFFFFFC, 0xFFFFFFFF
+
+
+def _cfb_order(name):
+    return (len(name), name.upper())
+
+
+def compound_file(tree, version=3, min_fat_sectors=0):
+    """tree: {name: bytes | {name: ...}} under the root."""
+    ss = 512 if version == 3 else 4096
+    entries = []  # [name, type, data, children]
+
+    def add(name, node):
+        index = len(entries)
+        if isinstance(node, dict):
+            entries.append([name, 1, b"", []])
+            entries[index][3] = [add(n, node[n]) for n in sorted(node, key=_cfb_order)]
+        else:
+            entries.append([name, 2, node, []])
+        return index
+
+    entries.append(["Root Entry", 5, b"", []])
+    entries[0][3] = [add(n, tree[n]) for n in sorted(tree, key=_cfb_order)]
+
+    mini = bytearray()
+    mini_fat = []
+    big = []  # (entry, data)
+    starts = {}
+    for i, (name, typ, data, _) in enumerate(entries):
+        if typ != 2:
+            continue
+        if len(data) < 4096:
+            first = len(mini) // 64
+            count = (len(data) + 63) // 64
+            starts[i] = first if count else ENDOFCHAIN
+            for k in range(count):
+                mini_fat.append(first + k + 1 if k + 1 < count else ENDOFCHAIN)
+            mini += data + b"\0" * (count * 64 - len(data))
+        else:
+            big.append((i, data))
+
+    def sectors(n):
+        return (n + ss - 1) // ss
+
+    dir_count = sectors(128 * len(entries))
+    minifat_count = sectors(4 * len(mini_fat))
+    ministream_count = sectors(len(mini))
+    big_counts = [sectors(len(d)) for _, d in big]
+    payload = dir_count + minifat_count + ministream_count + sum(big_counts)
+    fat_count = max(min_fat_sectors, 1)
+    while True:
+        difat_count = 0 if fat_count <= 109 else -(-(fat_count - 109) // (ss // 4 - 1))
+        total = fat_count + difat_count + payload
+        if fat_count * (ss // 4) >= total and fat_count >= min_fat_sectors:
+            break
+        fat_count += 1
+
+    fat = [FREESECT] * (fat_count * (ss // 4))
+    at = 0
+    fat_ids = list(range(at, at + fat_count)); at += fat_count
+    difat_ids = list(range(at, at + difat_count)); at += difat_count
+    for s in fat_ids:
+        fat[s] = FATSECT
+    for s in difat_ids:
+        fat[s] = DIFSECT
+
+    def chain(count):
+        nonlocal at
+        if count == 0:
+            return ENDOFCHAIN
+        first = at
+        for k in range(count):
+            fat[at + k] = at + k + 1 if k + 1 < count else ENDOFCHAIN
+        at += count
+        return first
+
+    dir_start = chain(dir_count)
+    minifat_start = chain(minifat_count)
+    ministream_start = chain(ministream_count)
+    for (i, _), count in zip(big, big_counts):
+        starts[i] = chain(count)
+
+    def entry_bytes(i):
+        name, typ, data, children = entries[i]
+        encoded = name.encode("utf-16-le") + b"\0\0"
+        child = NOSTREAM
+        if children:
+            child = children[0]
+        right = NOSTREAM
+        for parent in entries:
+            if i in parent[3]:
+                k = parent[3].index(i)
+                right = parent[3][k + 1] if k + 1 < len(parent[3]) else NOSTREAM
+        if typ == 5:
+            start, size = ministream_start, len(mini)
+        elif typ == 2:
+            start, size = starts[i], len(data)
+        else:
+            start, size = 0, 0
+        clsid = bytes.fromhex("1008020000000000C000000000000046") if typ == 5 else b"\0" * 16
+        return (encoded.ljust(64, b"\0") + struct.pack("<HBB", len(encoded), typ, 1)
+                + struct.pack("<III", NOSTREAM, right, child) + clsid
+                + struct.pack("<IQQIQ", 0, 0, 0, start, size))
+
+    directory = b"".join(entry_bytes(i) for i in range(len(entries)))
+    directory += b"\0" * (dir_count * ss - len(directory))
+    # Unused entries must read as empty, with no siblings.
+    for k in range(len(entries), dir_count * ss // 128):
+        pos = 128 * k
+        directory = directory[:pos + 0x44] + struct.pack("<III", NOSTREAM, NOSTREAM, NOSTREAM) + directory[pos + 0x50:]
+
+    header = bytearray(512)
+    header[0:8] = b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"
+    struct.pack_into("<HHHHH", header, 0x18, 0x3E, version, 0xFFFE, 9 if version == 3 else 12, 6)
+    struct.pack_into("<IIIIIIIII", header, 0x28, dir_count if version == 4 else 0, fat_count, dir_start, 0, 4096,
+                     minifat_start, minifat_count, difat_ids[0] if difat_ids else ENDOFCHAIN, difat_count)
+    for k in range(109):
+        struct.pack_into("<I", header, 0x4C + 4 * k, fat_ids[k] if k < fat_count else FREESECT)
+
+    body = bytearray()
+    fat_bytes = struct.pack("<%dI" % len(fat), *fat)
+    body += fat_bytes
+    rest = fat_ids[109:]
+    per = ss // 4 - 1
+    for n, _ in enumerate(difat_ids):
+        part = rest[n * per:(n + 1) * per]
+        part += [FREESECT] * (per - len(part))
+        following = difat_ids[n + 1] if n + 1 < len(difat_ids) else ENDOFCHAIN
+        body += struct.pack("<%dI" % (per + 1), *(part + [following]))
+    body += directory
+    minifat_bytes = struct.pack("<%dI" % len(mini_fat), *mini_fat)
+    body += minifat_bytes + b"\xFF" * (minifat_count * ss - len(minifat_bytes))
+    body += bytes(mini) + b"\0" * (ministream_count * ss - len(mini))
+    for (_, data), count in zip(big, big_counts):
+        body += data + b"\0" * (count * ss - len(data))
+    return bytes(header) + b"\0" * (ss - 512) + bytes(body)
+
+
+def workbook_stream(xls_bytes):
+    """The Workbook stream of an xlwt file, read with the same simple rules."""
+    import olefile  # only for taking a stream out of xlwt's file
+    import io
+    with olefile.OleFileIO(io.BytesIO(xls_bytes)) as ole:
+        return ole.openstream("Workbook").read()
+
+
+# --------------------------------------------------------------------------
+# BIFF8 records by hand.
+# --------------------------------------------------------------------------
+
+def rec(rtype, body):
+    return struct.pack("<HH", rtype, len(body)) + body
+
+
+def bof(dt):
+    return rec(0x0809, struct.pack("<HHHHII", 0x0600, dt, 0x0DBB, 0x07CC, 0, 0x0206))
+
+
+EOF_REC = rec(0x000A, b"")
+
+
+def short_name(text):
+    return struct.pack("<BB", len(text), 0) + text.encode("latin-1")
+
+
+def handmade_workbook(sst_records, cells):
+    """Globals with one sheet "List"; cells as (row, col, sst index)."""
+    sheet = [bof(0x10), rec(0x0200, struct.pack("<IIHHH", 0, 100, 0, 10, 0))]
+    sheet += [rec(0x00FD, struct.pack("<HHHI", r, c, 0, i)) for r, c, i in cells]
+    sheet.append(EOF_REC)
+    globals_head = [bof(0x05), rec(0x0042, struct.pack("<H", 1200))]
+    bound_len = len(rec(0x0085, struct.pack("<IBB", 0, 0, 0) + short_name("List")))
+    before = sum(len(r) for r in globals_head) + bound_len + sum(len(r) for r in sst_records) + len(EOF_REC)
+    bound = rec(0x0085, struct.pack("<IBB", before, 0, 0) + short_name("List"))
+    stream = b"".join(globals_head) + bound + b"".join(sst_records) + EOF_REC
+    assert len(stream) == before
+    return stream + b"".join(sheet)
+
+
+def sst_rich_phonetic():
+    # String 0: "Porez" compressed, 2 runs, 6 bytes of phonetic data. The first
+    # record ends inside its runs; the CONTINUE carries the rest of the runs and
+    # the phonetic data (no flags byte: only characters get one).
+    s0_head = struct.pack("<HBHI", 5, 0x0C, 2, 6) + b"Porez"
+    s0_runs = struct.pack("<HHHH", 0, 1, 3, 2)
+    s0_ext = b"\x01\x02\x03\x04\x05\x06"
+    # String 1: "Dobit čćđ", begins compressed ("Dobit ") and continues in UTF-16
+    # after a CONTINUE whose flags byte says so; it has one run and 4 bytes of
+    # phonetic data split across the next CONTINUE.
+    s1_text = "Dobit čćđ"
+    s1_head = struct.pack("<HBHI", len(s1_text), 0x0C, 1, 4) + b"Dobit "
+    s1_rest = b"\x01" + "čćđ".encode("utf-16-le")
+    s1_runs = struct.pack("<HH", 0, 1)
+    # String 2: plain UTF-16.
+    s2 = struct.pack("<HB", len(CROATIAN), 0x01) + CROATIAN.encode("utf-16-le")
+    first = struct.pack("<II", 3, 3) + s0_head + s0_runs[:5]
+    second = s0_runs[5:] + s0_ext + s1_head
+    third = s1_rest + s1_runs + b"\xAA\xBB"
+    fourth = b"\xCC\xDD" + s2
+    records = [rec(0x00FC, first), rec(0x003C, second), rec(0x003C, third), rec(0x003C, fourth)]
+    return handmade_workbook(records, [(0, 0, 0), (1, 0, 1), (2, 0, 2)])
+
+
+# --------------------------------------------------------------------------
+# Workbooks through xlwt, LibreOffice and POI.
+# --------------------------------------------------------------------------
+
+def xlwt_bytes(book):
+    with tempfile.TemporaryDirectory() as d:
+        path = os.path.join(d, "a.xls")
+        book.save(path)
+        with open(path, "rb") as f:
+            return f.read()
+
+
+STRING_BASES = ["Aktiva", CROATIAN, "Kratkotrajna imovina i potraživanja", "Ž", "Đ" * 3 + "abc"]
+
+
+def strings_book():
+    book = xlwt.Workbook(encoding="utf-8")
+    sheet = book.add_sheet("Tekstovi")
+    for r in range(150):
+        sheet.write(r, 0, "Redak %d: %s" % (r, STRING_BASES[r % 5] * (r % 7 + 1)))
+    sheet.write(0, 1, "x" * 5000)
+    sheet.write(1, 1, "č" * 5000)
+    bold = xlwt.easyxf("font: bold on").font
+    sheet.write_rich_text(2, 1, ["Obični ", ("podebljani", bold), " tekst"])
+    return xlwt_bytes(book)
+
+
+def date1904_book():
+    import datetime
+    book = xlwt.Workbook()
+    book.set_dates_1904(True)
+    sheet = book.add_sheet("Datumi")
+    style = xlwt.easyxf(num_format_str="DD.MM.YYYY")
+    sheet.write(0, 0, datetime.date(2023, 12, 31), style)
+    sheet.write(1, 0, datetime.datetime(1904, 1, 2, 12, 30, 0), xlwt.easyxf(num_format_str="DD.MM.YYYY HH:MM:SS"))
+    sheet.write(2, 0, 42)
+    return xlwt_bytes(book)
+
+
+def numbers_source():
+    book = xlwt.Workbook()
+    sheet = book.add_sheet("Brojevi")
+    values = [0, 1, -1, 7, 123456, -98765, 536870911, 536870912, 1e9, 2.0 ** 31, 1e14, 999999999999999, 1e15,
+              1e16, 2.0 ** 53, 1e20, 0.5, 0.01, 12.34, -1234.56, 1 / 3, 1e-7, 1.5e300, 100.25]
+    for r, v in enumerate(values):
+        sheet.write(r, 0, v)
+    return xlwt_bytes(book)
+
+
+def mulrk_source():
+    book = xlwt.Workbook()
+    sheet = book.add_sheet("Nizovi")
+    boxed = xlwt.easyxf("borders: left thin, right thin, top thin, bottom thin")
+    for c in range(6):
+        sheet.write(0, c, c * 10 + 1)
+        sheet.write(1, c, (c + 1) * 2.5)
+        sheet.write(2, c, None, boxed)
+    sheet.write(3, 0, "kraj")
+    return xlwt_bytes(book)
+
+
+def shared_source():
+    book = xlwt.Workbook()
+    sheet = book.add_sheet("Formule")
+    for r in range(10):
+        sheet.write(r, 0, r + 1)
+        sheet.write(r, 1, xlwt.Formula("A%d*2+C%d" % (r + 1, r + 1)))
+        sheet.write(r, 2, 100)
+    return xlwt_bytes(book)
+
+
+def office(sources, target, outdir):
+    with tempfile.TemporaryDirectory() as profile:
+        subprocess.run(["/usr/bin/soffice", "-env:UserInstallation=file://" + profile, "--headless",
+                        "--convert-to", target, "--outdir", outdir] + sources,
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+POI_PROGRAM = r"""
+import java.io.FileOutputStream;
+import org.apache.poi.hssf.usermodel.*;
+public class Fixtures {
+    public static void main(String[] args) throws Exception {
+        HSSFWorkbook blocks = new HSSFWorkbook();
+        HSSFSheet sheet = blocks.createSheet("Blokovi");
+        for (int r = 0; r < 70; r++) {
+            HSSFRow row = sheet.createRow(r);
+            row.createCell(0).setCellValue(r * 1.5);
+            row.createCell(1).setCellValue("Redak " + r);
+        }
+        try (FileOutputStream out = new FileOutputStream(args[0])) { blocks.write(out); }
+
+        HSSFWorkbook results = new HSSFWorkbook();
+        HSSFSheet s = results.createSheet("Rezultati");
+        s.createRow(0).createCell(0).setCellValue(4);
+        String[] formulas = {"A1*2.5", "\"Iznos \"&A1", "A1>3", "A1/0", "\"\"", "A1*0.1"};
+        for (int r = 0; r < formulas.length; r++) {
+            HSSFRow row = s.getRow(r) == null ? s.createRow(r) : s.getRow(r);
+            row.createCell(1).setCellFormula(formulas[r]);
+        }
+        HSSFFormulaEvaluator.evaluateAllFormulaCells(results);
+        try (FileOutputStream out = new FileOutputStream(args[1])) { results.write(out); }
+    }
+}
+"""
+
+
+def poi_fixtures(blocks, results):
+    with tempfile.TemporaryDirectory() as d:
+        src = os.path.join(d, "Fixtures.java")
+        with open(src, "w") as f:
+            f.write(POI_PROGRAM)
+        classpath = "/usr/share/java/poi.jar:/usr/share/java/commons-collections4.jar:/usr/share/java/commons-math3.jar"
+        subprocess.run(["javac", "-cp", classpath, "-d", d, src], check=True)
+        subprocess.run(["java", "-cp", classpath + ":" + d, "Fixtures", blocks, results], check=True)
+
+
+def biff5_book():
+    label = rec(0x0204, struct.pack("<HHHH", 0, 0, 15, 5) + "Račun".encode("cp1250"))
+    bof5 = lambda dt: rec(0x0809, struct.pack("<HHHH", 0x0500, dt, 0x0DBB, 0x07CC))
+    head = [bof5(0x05), rec(0x0042, struct.pack("<H", 1250))]
+    bound = lambda at: rec(0x0085, struct.pack("<IBB", at, 0, 0) + struct.pack("<B", 4) + b"List")
+    at = sum(len(r) for r in head) + len(bound(0)) + len(EOF_REC)
+    return b"".join(head) + bound(at) + EOF_REC + bof5(0x10) + label + EOF_REC
+
+
+def with_filepass(stream):
+    # RC4 encryption header of a password save; the reader must stop at the record.
+    filepass = rec(0x002F, struct.pack("<HHH", 1, 1, 1) + bytes(range(48)))
+    first_len = 4 + struct.unpack_from("<H", stream, 2)[0]
+    return stream[:first_len] + filepass + stream[first_len:]
+
+
+def write(name, data):
+    with open(os.path.join(OUT, name), "wb") as f:
+        f.write(data)
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    write("strings.xls", strings_book())
+    write("sst-rich-phonetic.xls", compound_file({"Workbook": sst_rich_phonetic()}))
+    write("date1904.xls", date1904_book())
+
+    plain = xlwt.Workbook()
+    s = plain.add_sheet("Podaci")
+    for r in range(300):
+        s.write(r, 0, r * 3)
+        s.write(r, 1, "Stavka %d" % r)
+    stream = workbook_stream(xlwt_bytes(plain))
+    write("version4.xls", compound_file({"Workbook": stream}, version=4))
+    write("difat.xls", compound_file({"Workbook": stream}, min_fat_sectors=110))
+    write("encrypted.xls", compound_file({"Workbook": with_filepass(stream)}))
+    write("biff5.xls", compound_file({"Book": biff5_book() + b"\0" * 4096}))
+    write("no-workbook.xls", compound_file({"Podaci": b"nije radna knjiga" * 10}))
+
+    tiny = handmade_workbook([rec(0x00FC, struct.pack("<II", 1, 1) + struct.pack("<HB", 4, 0) + b"Mala")], [(0, 0, 0)])
+    assert len(tiny) < 4096
+    write("mini-stream.xls", compound_file({
+        "Workbook": tiny,
+        "\x05Podaci": b"neki drugi tok " * 3,
+        "_VBA_PROJECT_CUR": {"VBA": {"dir": b"\x01\x02\x03"}},
+    }))
+
+    with tempfile.TemporaryDirectory() as work:
+        sources = []
+        for name, data in [("numbers", numbers_source()), ("mulrk-mulblank", mulrk_source()),
+                           ("shared-formulas", shared_source())]:
+            path = os.path.join(work, name + ".xls")
+            with open(path, "wb") as f:
+                f.write(data)
+            sources.append(path)
+        out97 = os.path.join(work, "97")
+        office(sources, "xls:MS Excel 97", out97)
+        for path in sources:
+            shutil.copyfile(os.path.join(out97, os.path.basename(path)), os.path.join(OUT, os.path.basename(path)))
+
+    poi_fixtures(os.path.join(OUT, "index-dbcell.xls"), os.path.join(OUT, "formula-results.xls"))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
