@@ -1,0 +1,28 @@
+#include "workbook/XlsxWorkbook.h"
+
+namespace vetrano::workbook {
+
+class XlsxWorkbook::XlsxSheet : public Sheet {
+public:
+    explicit XlsxSheet(xlsx::Worksheet& sheet) : sheet_(sheet) {}
+    using Sheet::cell;
+    using Sheet::set;
+    const std::string& name() const override { return sheet_.name(); }
+    CellValue cell(int row, int column) const override { return sheet_.cell(row, column); }
+    void set(int row, int column, const CellValue& value) override { sheet_.set(row, column, value); }
+
+private:
+    xlsx::Worksheet& sheet_;
+};
+
+std::unique_ptr<XlsxWorkbook> XlsxWorkbook::open(const std::string& path) {
+    return std::make_unique<XlsxWorkbook>(xlsx::Workbook::open(path));
+}
+
+Sheet& XlsxWorkbook::sheet(std::string_view name) {
+    if (const auto found = sheets_.find(name); found != sheets_.end()) return *found->second;
+    xlsx::Worksheet& sheet = book_.sheet(name);
+    return *sheets_.emplace(std::string(name), std::make_unique<XlsxSheet>(sheet)).first->second;
+}
+
+}  // namespace vetrano::workbook
