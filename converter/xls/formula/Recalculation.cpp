@@ -1,5 +1,6 @@
 #include "xls/formula/Recalculation.h"
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -175,6 +176,7 @@ RecalculatedWorkbook recalculate(const std::vector<FormulaCell>& formulas, const
             if (r.changed) out.changed.push_back(i);
         }
     }
+    std::sort(out.changed.begin(), out.changed.end());
     return out;
 }
 

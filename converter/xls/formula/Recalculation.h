@@ -42,7 +42,7 @@ struct Recalculated {
 
 struct RecalculatedWorkbook {
     std::vector<Recalculated> cells;  // in the order of the formulas given
-    std::vector<std::size_t> changed; // indices into `cells` whose cached result must be rewritten
+    std::vector<std::size_t> changed; // indices into `cells`, ascending, whose cached result must be rewritten
     std::vector<std::size_t> order;   // indices in the order they were computed
 };
 

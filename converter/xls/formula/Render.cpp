@@ -1,6 +1,7 @@
 #include "xls/formula/Render.h"
 
-#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "xls/formula/Functions.h"
@@ -193,25 +194,28 @@ std::string renderSheetName(const std::string& name) {
     return out + "'";
 }
 
+// As LibreOffice writes a number into a formula: whole numbers below 1E+16
+// with all their digits, others with 15 significant digits, and an exponent
+// of at least three digits outside the range where it writes them out.
 std::string renderNumber(double value) {
-    // the shortest digits that read back as the same double
+    if (!std::isfinite(value)) return "#NUM!";
     char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    if (ec != std::errc()) return "#NUM!";
-    std::string text(buffer, end);
+    if (value == std::trunc(value) && std::fabs(value) < 1e16) {
+        std::snprintf(buffer, sizeof buffer, "%.0f", value);
+        return buffer;
+    }
+    std::snprintf(buffer, sizeof buffer, "%.14e", value);
+    std::string text(buffer);
     const std::size_t e = text.find('e');
     const int exponent = std::atoi(text.c_str() + e + 1);
     std::string sign;
-    std::string mantissa = text.substr(0, e);
-    if (mantissa[0] == '-') {
-        sign = "-";
-        mantissa.erase(0, 1);
-    }
     std::string digits;
-    for (char c : mantissa) {
-        if (c != '.') digits += c;
+    for (char c : text.substr(0, e)) {
+        if (c == '-') sign = "-";
+        else if (c != '.') digits += c;
     }
-    if (exponent >= 15 || exponent < -5) {
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    if (exponent >= 16 || exponent <= -15) {
         std::string out = sign + digits.substr(0, 1);
         if (digits.size() > 1) out += "." + digits.substr(1);
         std::string power = std::to_string(exponent < 0 ? -exponent : exponent);

@@ -12,7 +12,7 @@ namespace xls::formula {
 // operators without spaces, TRUE() for a boolean constant.
 std::string render(const Node& node, const Workbook& workbook);
 
-// A number the way a formula shows it: 70000, 2.5, 1E+020.
+// A number the way a formula shows it: 70000, 2.5, 0.00001, 1E+020.
 std::string renderNumber(double value);
 
 // A sheet name in a reference, quoted when it is not a plain word.
