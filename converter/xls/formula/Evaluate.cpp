@@ -192,7 +192,9 @@ private:
         } else {
             if (static_cast<std::size_t>(node.xti) >= workbook_.xti.size()) return Value::error(ErrorCode::Ref);
             const Xti& entry = workbook_.xti[static_cast<std::size_t>(node.xti)];
-            if (!entry.thisWorkbook) throw Stop{{Unsupported::Kind::ExternalReference, "EXTERNSHEET " + std::to_string(node.xti)}};
+            if (!entry.thisWorkbook) {
+                throw Stop{{Unsupported::Kind::ExternalReference, "EXTERNSHEET " + std::to_string(node.xti)}};
+            }
             range.firstSheet = std::min(entry.firstSheet, entry.lastSheet);
             range.lastSheet = std::max(entry.firstSheet, entry.lastSheet);
             if (range.firstSheet < 0 || static_cast<std::size_t>(range.lastSheet) >= workbook_.sheetNames.size()) {

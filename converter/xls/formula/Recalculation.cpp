@@ -145,7 +145,9 @@ RecalculatedWorkbook recalculate(const std::vector<FormulaCell>& formulas, const
                 } else if (state[w] == State::Active) {
                     for (std::size_t k = stackPosition[w]; k < stack.size(); ++k) {
                         Recalculated& member = out.cells[stack[k].first];
-                        if (!member.problem) member.problem = Problem{Problem::Kind::Cycle, {}, std::nullopt, formulas[w].cell};
+                        if (!member.problem) {
+                            member.problem = Problem{Problem::Kind::Cycle, {}, std::nullopt, formulas[w].cell};
+                        }
                     }
                 }
             } else {

@@ -16,7 +16,8 @@ namespace {
 Workbook formule() {
     Workbook w;
     w.sheetNames = {"Bilanca", "R D G", "Dodatni", "Ivan's", "2023", "A1B", "Račun"};
-    w.xti = {{true, 1, 1}, {true, 2, 2}, {true, 0, 2}, {true, 0, 0}, {true, 3, 3}, {true, 4, 4}, {true, 5, 5}, {true, 6, 6}};
+    w.xti = {{true, 1, 1}, {true, 2, 2}, {true, 0, 2}, {true, 0, 0},
+             {true, 3, 3}, {true, 4, 4}, {true, 5, 5}, {true, 6, 6}};
     w.names = {"Stopa"};
     return w;
 }
