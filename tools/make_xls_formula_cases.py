@@ -3,11 +3,12 @@
 
 A small workbook with one formula of each kind is written as .xlsx, turned
 into .xls by LibreOffice and back into .xlsx, the way the office path sees a
-form.  For every FORMULA record of the .xls the script prints its token bytes
-(rgce, rgcb), its cell, the text LibreOffice wrote into the .xlsx and the
-result cached in the .xls, so the tests compare against LibreOffice without
-running it.  Shared formulas (SHRFMLA) are printed with the cell that uses
-them.
+form.  For every FORMULA record of the .xls the script prints a row of the table
+in tests/xls/formula/LibreOfficeCasesTest.cpp: its token bytes (rgce, rgcb),
+its cell, whether the tokens are a shared formula's (SHRFMLA, put in place of
+the cell's ptgExp), the text LibreOffice wrote into the .xlsx and the result
+cached in the .xls, so the tests compare against LibreOffice without running
+it.
 
     /usr/bin/python3 tools/make_xls_formula_cases.py [WORKBOOK.xls ...]
 
@@ -172,15 +173,26 @@ def records(stream):
         pos += 4 + length
 
 
-def cached(result):
+ERRORS = {0x00: "Null", 0x07: "Div0", 0x0F: "Value", 0x17: "Ref", 0x1D: "Name", 0x24: "Num", 0x2A: "NA"}
+
+
+def cached(result, string):
     if result[6:8] != b"\xff\xff":
-        return "num(%r)" % struct.unpack("<d", result)[0]
+        return "number(%r)" % struct.unpack("<d", result)[0]
     kind = result[0]
     if kind == 1:
         return "boolean(%s)" % ("true" if result[2] else "false")
     if kind == 2:
-        return "error(0x%02X)" % result[2]
-    return "text"
+        return "error(ErrorCode::%s)" % ERRORS.get(result[2], "NA")
+    if kind == 3:
+        return 'text("")'
+    return 'text("%s")' % (string or "").replace("\\", "\\\\").replace('"', '\\"')
+
+
+def string_record(body):
+    count, flags = struct.unpack_from("<HB", body, 0)
+    raw = body[3:]
+    return raw[:2 * count].decode("utf-16-le") if flags & 1 else raw[:count].decode("latin-1")
 
 
 def col_name(col):
@@ -213,6 +225,8 @@ def dump(xls, xlsx):
     texts = xlsx_formulas(xlsx)
     stream = compdoc.CompDoc(open(xls, "rb").read()).get_named_stream("Workbook")
     sheet = -1
+    shared = []     # (sheet, first_row, last_row, first_col, last_col, rgce, rgcb)
+    formulas = []   # [sheet, row, col, rgce, rgcb, result, string]
     for rtype, body in records(stream):
         if rtype == 0x0809 and struct.unpack_from("<H", body, 2)[0] == 0x10:
             sheet += 1
@@ -221,16 +235,23 @@ def dump(xls, xlsx):
         elif rtype == 0x04BC:
             first_row, last_row, first_col, last_col = struct.unpack_from("<HHBB", body, 0)
             cce = struct.unpack_from("<H", body, 8)[0]
-            print("// SHRFMLA sheet %d rows %d-%d cols %d-%d rgce %s rgcb %s" % (
-                sheet, first_row, last_row, first_col, last_col, body[10:10 + cce].hex(), body[10 + cce:].hex()))
+            shared.append((sheet, first_row, last_row, first_col, last_col, body[10:10 + cce], body[10 + cce:]))
         elif rtype == 0x0006:
             row, col = struct.unpack_from("<HH", body, 0)
             cce = struct.unpack_from("<H", body, 20)[0]
-            rgce, rgcb = body[22:22 + cce], body[22 + cce:]
-            ref = "%s%d" % (col_name(col), row + 1)
-            text = texts.get((sheet, ref), "?").replace("\\", "\\\\").replace('"', '\\"')
-            print('{"%s", "%s", %d, %d, %d, "%s", %s},' % (
-                rgce.hex(), rgcb.hex(), sheet, row, col, text, cached(body[6:14])))
+            formulas.append([sheet, row, col, body[22:22 + cce], body[22 + cce:], body[6:14], None])
+        elif rtype == 0x0207 and formulas:
+            formulas[-1][6] = string_record(body)
+    for sheet, row, col, rgce, rgcb, result, string in formulas:
+        is_shared = "false"
+        if rgce[:1] == b"\x01":
+            for s, r1, r2, c1, c2, srgce, srgcb in shared:
+                if s == sheet and r1 <= row <= r2 and c1 <= col <= c2:
+                    rgce, rgcb, is_shared = srgce, srgcb, "true"
+        ref = "%s%d" % (col_name(col), row + 1)
+        text = texts.get((sheet, ref), "?").replace("\\", "\\\\").replace('"', '\\"')
+        print('{"%s", "%s", {%d, %d, %d}, %s, "%s", %s},' % (
+            rgce.hex(), rgcb.hex(), sheet, row, col, is_shared, text, cached(result, string)))
 
 
 def main():

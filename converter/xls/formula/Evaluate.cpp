@@ -44,12 +44,40 @@ struct Stop {
     Unsupported reason;
 };
 
+// A sum that keeps the low bits each addition loses (Neumaier's method): the
+// cells of an area come in no fixed order, and plain addition would give
+// totals differing in the last bits from one order to the next.
+class CompensatedSum {
+public:
+    void add(double x) {
+        const double t = sum_ + x;
+        if (std::fabs(sum_) >= std::fabs(x)) {
+            compensation_ += (sum_ - t) + x;
+        } else {
+            compensation_ += (x - t) + sum_;
+        }
+        sum_ = t;
+    }
+    double value() const { return sum_ + compensation_; }
+
+private:
+    double sum_ = 0;
+    double compensation_ = 0;
+};
+
 // The 15 significant digits Excel computes with, as "d.dddddddddddddde+XX".
 std::string significant15(double value) {
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%.14e", value);
     return buffer;
 }
+
+// The double nearest to the number's 15 significant digits. SUM ends with it:
+// LibreOffice's cached totals are these doubles (checked on every sum line of
+// the bundled forms, all equal to the bit), so a total we recompute does not
+// count as changed for a difference in the last bits, and it is the double
+// nearest to the amount in cents.
+double shownValue(double value) { return std::strtod(significant15(value).c_str(), nullptr); }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -323,7 +351,7 @@ private:
     // SUM adds numbers; inside references it passes over texts, booleans and
     // empty cells, while a text or boolean written as an argument counts.
     Operand sum(const Node& node) {
-        double total = 0;
+        CompensatedSum total;
         for (const Node& argument : node.children) {
             const Operand operand = evaluate(argument);
             if (const Range* range = std::get_if<Range>(&operand)) {
@@ -331,27 +359,27 @@ private:
             } else if (const ArrayOperand* array = std::get_if<ArrayOperand>(&operand)) {
                 for (const Value& v : *array->values) {
                     if (v.isError()) return v;
-                    if (v.isNumber()) total += v.asNumber();
+                    if (v.isNumber()) total.add(v.asNumber());
                 }
             } else {
                 const Number n = toNumber(std::get<Value>(operand));
                 if (const ErrorCode* e = std::get_if<ErrorCode>(&n)) return Value::error(*e);
-                total += std::get<double>(n);
+                total.add(std::get<double>(n));
             }
         }
-        return finite(total);
+        return finite(shownValue(total.value()));
     }
 
     // The error that comes first in the area wins, as in Excel, whatever
     // order the cells are visited in.
-    std::optional<ErrorCode> addRange(const Range& range, double& total) {
+    std::optional<ErrorCode> addRange(const Range& range, CompensatedSum& total) {
         std::optional<CellPos> errorAt;
         ErrorCode error = ErrorCode::Value;
         for (int sheet = range.firstSheet; sheet <= range.lastSheet; ++sheet) {
             cells_.forEachCell(sheet, range.firstRow, range.firstColumn, range.lastRow, range.lastColumn,
                                [&](const CellPos& at, const Value& v) {
                                    if (v.isNumber()) {
-                                       total += v.asNumber();
+                                       total.add(v.asNumber());
                                    } else if (v.isError()) {
                                        const auto order = [](const CellPos& p) {
                                            return std::tuple(p.sheet, p.row, p.column);

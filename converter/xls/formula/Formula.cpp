@@ -9,12 +9,6 @@ namespace xls::formula {
 
 namespace {
 
-std::string columnName(int column) {
-    std::string name;
-    for (int c = column + 1; c > 0; c = (c - 1) / 26) name.insert(name.begin(), static_cast<char>('A' + (c - 1) % 26));
-    return name;
-}
-
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -416,12 +410,6 @@ private:
 };
 
 }  // namespace
-
-std::string describeCell(const CellPos& cell, const std::vector<std::string>& sheetNames) {
-    const bool named = cell.sheet >= 0 && static_cast<std::size_t>(cell.sheet) < sheetNames.size();
-    return (named ? sheetNames[static_cast<std::size_t>(cell.sheet)] : "#" + std::to_string(cell.sheet)) + "!" +
-           columnName(cell.column) + std::to_string(cell.row + 1);
-}
 
 const char* faultName(ParseFault fault) {
     switch (fault) {

@@ -20,9 +20,6 @@ struct CellPos {
     friend auto operator<=>(const CellPos&, const CellPos&) = default;
 };
 
-// "Bilanca!C8" style for messages and tests; a sheet without a name shows its index.
-std::string describeCell(const CellPos& cell, const std::vector<std::string>& sheetNames);
-
 // The largest row and column a BIFF8 sheet has.
 constexpr int kLastRow = 0xFFFF;
 constexpr int kLastColumn = 0xFF;

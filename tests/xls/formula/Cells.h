@@ -64,16 +64,10 @@ inline std::string show(const Evaluation& e) {
     return out.str();
 }
 
-// Numbers may differ in the last bits when LibreOffice added in another order.
+// Numbers must be equal to the bit: a result that differs from the cached one
+// in the last place would be written again.
 inline ::testing::AssertionResult same(const Evaluation& got, const Evaluation& want) {
-    const Value* g = std::get_if<Value>(&got);
-    const Value* w = std::get_if<Value>(&want);
-    if (g != nullptr && w != nullptr && g->isNumber() && w->isNumber()) {
-        const ::testing::internal::FloatingPoint<double> a(g->asNumber()), b(w->asNumber());
-        if (a.AlmostEquals(b)) return ::testing::AssertionSuccess();
-    } else if (got == want) {
-        return ::testing::AssertionSuccess();
-    }
+    if (got == want) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got " << show(got) << ", want " << show(want);
 }
 

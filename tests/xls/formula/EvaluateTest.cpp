@@ -84,7 +84,7 @@ TEST(Evaluate, EmptyCellsTextsAndBooleans) {
         {"empty is 0 in arithmetic", plus(A9, num(1)), number(1)},
         {"SUM of empty cells", sum(area(0, 1, 99, 1)), number(0)},
         {"SUM passes over text, boolean and empty in an area", sum(area(0, 0, 6, 0)),
-         number(2.675 + 1.005 - 2.5 + 0.5)},
+         number(1.68)},
         {"SUM counts a text number and a boolean written as arguments", call(4, str("3"), logical(true), num(1)),
          number(5)},
         {"SUM refuses a text that is no number written as an argument", call(4, str("abc"), num(1)),

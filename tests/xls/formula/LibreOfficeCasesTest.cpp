@@ -171,13 +171,17 @@ TEST(LibreOfficeCases, TextAndValueOfEachToken) {
 }
 
 // The bundled forms' sum lines as LibreOffice stores them: an area with
-// tAttrSum, and a number less a cell.
+// tAttrSum, and a number less a cell. The J column holds the amounts of one
+// sum line of GFI-2022-prethodna.xls, whose plain double sum is one bit above
+// the 10912522.449999999 LibreOffice cached.
 TEST(LibreOfficeCases, SumLinesOfTheBundledForms) {
     Workbook workbook;
     workbook.sheetNames = {"RefStr", "Bilanca", "RDG", "Dodatni"};
     Cells cells;
     cells.set(1, 11, 8, Value::number(1.5)).set(1, 16, 8, Value::number(2.25)).set(1, 13, 8, Value::text("x"));
     cells.set(0, 53, 5, Value::number(40));
+    const double amounts[] = {372.53, 777212.68, 14.85, 7203393.08, 2124619.41, 806909.9};
+    for (int i = 0; i < 6; ++i) cells.set(1, 11 + i, 9, Value::number(amounts[i]));
     struct Row {
         const char* rgce;
         CellPos cell;
@@ -186,7 +190,7 @@ TEST(LibreOfficeCases, SumLinesOfTheBundledForms) {
     };
     const Row rows[] = {
         {"250b00100008c008c019100000", {1, 9, 8}, "SUM(I12:I17)", 3.75},
-        {"250b00100009c009c019100000", {1, 9, 9}, "SUM(J12:J17)", 0},
+        {"250b00100009c009c019100000", {1, 9, 9}, "SUM(J12:J17)", 10912522.449999999},
         {"1e640044350005c004", {0, 53, 2}, "100-F54", 60},
     };
     for (const Row& row : rows) {
