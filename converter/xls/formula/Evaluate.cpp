@@ -327,6 +327,12 @@ private:
     }
 
     Operand function(const Node& node) {
+        // a ptgFuncVar may give a fixed-argument function any count
+        const FunctionInfo* known = findFunction(node.function);
+        if (known != nullptr && known->fixedArguments >= 0 &&
+            node.children.size() != static_cast<std::size_t>(known->fixedArguments)) {
+            return Value::error(ErrorCode::Value);
+        }
         switch (node.function) {
             case kFunctionSum: return sum(node);
             case kFunctionRound: return round(node);
@@ -335,8 +341,7 @@ private:
             case kFunctionChoose: return choose(node);
             default: break;
         }
-        const FunctionInfo* info = findFunction(node.function);
-        std::string name = info != nullptr ? info->name : "";
+        std::string name = known != nullptr ? known->name : "";
         if (node.function == kUserDefinedFunction && !node.children.empty() &&
             node.children[0].kind == Node::Kind::Name) {
             const int index = node.children[0].nameIndex;

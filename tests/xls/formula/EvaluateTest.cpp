@@ -141,6 +141,7 @@ TEST(Evaluate, FunctionsAndWhatIsNotComputed) {
         {"ROUND's digits are cut toward zero", round(A1, 2.9), number(2.68)},
         {"ROUND of a product in kuna", round(times(A11, num(7.5345)), 2), number(9301.34)},
         {"ROUND of a text number", round(A6, 0), number(12)},
+        {"ROUND given one argument by ptgFuncVar", call(27, A1), error(ErrorCode::Value)},
         {"ABS", abs(A3), number(2.5)},
         {"IF takes a number as its test", call(1, A4, str("da"), str("ne")), text("da")},
         {"IF with an empty test", call(1, A9, num(1), num(2)), number(2)},
