@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "xls/formula/Evaluate.h"
+
+namespace xls::formula {
+
+// A formula cell as the workbook holds it.
+struct FormulaCell {
+    CellPos cell;
+    std::vector<std::uint8_t> rgce;
+    std::vector<std::uint8_t> rgcb;
+    bool shared = false;
+    Value cached;  // the result stored with it
+};
+
+// Why a formula got no new result.
+struct Problem {
+    enum class Kind {
+        Malformed,        // its tokens cannot be read; `detail` says how
+        Unsupported,      // `unsupported` names what
+        Cycle,            // it is part of a circular reference; `cause` is where the circle closes
+        DependsOnFailed,  // it reads `cause`, a formula that got no result
+    };
+    Kind kind = Kind::Malformed;
+    std::string detail;
+    std::optional<Unsupported> unsupported;
+    CellPos cause;
+};
+
+struct Recalculated {
+    CellPos cell;
+    std::string text;             // the formula as LibreOffice shows it; empty when malformed
+    std::optional<Value> value;   // the new result, when there is one
+    std::optional<Problem> problem;  // otherwise why not
+    bool changed = false;         // a new result that differs from the cached one
+};
+
+struct RecalculatedWorkbook {
+    std::vector<Recalculated> cells;  // in the order of the formulas given
+    std::vector<std::size_t> changed; // indices into `cells`, ascending, whose cached result must be rewritten
+    std::vector<std::size_t> order;   // indices in the order they were computed
+};
+
+// Computes every formula after the formulas it reads, so that each uses the
+// others' new results. `plainCells` holds the cells that are not formulas.
+// An area over whole columns costs only the cells that exist in it.
+RecalculatedWorkbook recalculate(const std::vector<FormulaCell>& formulas, const Workbook& workbook,
+                                 const CellSource& plainCells);
+
+}  // namespace xls::formula
