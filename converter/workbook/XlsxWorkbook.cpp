@@ -15,6 +15,10 @@ private:
     xlsx::Worksheet& sheet_;
 };
 
+XlsxWorkbook::XlsxWorkbook(xlsx::Workbook book) : book_(std::move(book)) {}
+
+XlsxWorkbook::~XlsxWorkbook() = default;
+
 std::unique_ptr<XlsxWorkbook> XlsxWorkbook::open(const std::string& path) {
     return std::make_unique<XlsxWorkbook>(xlsx::Workbook::open(path));
 }

@@ -14,7 +14,8 @@ class XlsxWorkbook : public Workbook {
 public:
     // Throws xlsx::Error when the file is no readable workbook.
     static std::unique_ptr<XlsxWorkbook> open(const std::string& path);
-    explicit XlsxWorkbook(xlsx::Workbook book) : book_(std::move(book)) {}
+    explicit XlsxWorkbook(xlsx::Workbook book);
+    ~XlsxWorkbook() override;
 
     const std::string& path() const override { return book_.path(); }
     std::vector<std::string> sheetNames() const override { return book_.sheetNames(); }

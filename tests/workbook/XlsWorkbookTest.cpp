@@ -1,0 +1,76 @@
+// A form read by our own engine shows the modes what the office path shows
+// them: every cell's value, every formula's text and cached result.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "Office.h"
+#include "TempDir.h"
+#include "workbook/XlsWorkbook.h"
+#include "workbook/XlsxWorkbook.h"
+
+namespace {
+
+using vetrano::workbook::CellValue;
+
+// The number of formulas compared.
+int expectSameAsOffice(const std::string& path) {
+    auto native = vetrano::workbook::XlsWorkbook::open(path, testsupport::readFile(path));
+    testsupport::TempDir out;
+    const std::string converted = testsupport::convertWithLibreOffice(path, "xlsx", out.path());
+    EXPECT_FALSE(converted.empty()) << "LibreOffice did not convert " << path;
+    if (converted.empty()) return 0;
+    auto office = vetrano::workbook::XlsxWorkbook::open(converted);
+    EXPECT_EQ(native->sheetNames(), office->sheetNames());
+
+    int formulas = 0;
+    for (const xls::Sheet& sheet : native->book().sheets()) {
+        int lastRow = 0, lastColumn = 0;
+        for (const xls::Cell& cell : sheet.cells) {
+            lastRow = std::max(lastRow, cell.row + 1);
+            lastColumn = std::max(lastColumn, cell.column + 1);
+        }
+        const auto& mine = native->sheet(sheet.name);
+        const auto& theirs = office->sheet(sheet.name);
+        for (int row = 1; row <= lastRow + 2; ++row) {
+            for (int column = 1; column <= lastColumn + 2; ++column) {
+                const CellValue a = mine.cell(row, column);
+                const CellValue b = theirs.cell(row, column);
+                const std::string where = sheet.name + "!" + xlsx::CellRef{row, column}.toA1();
+                EXPECT_EQ(a, b) << where << ": " << a << " against " << b;
+                if (a.kind() == CellValue::Kind::Formula) {
+                    ++formulas;
+                    EXPECT_EQ(a.result(), b.result()) << where << " =" << a.formulaText();
+                }
+            }
+        }
+    }
+    return formulas;
+}
+
+class BundledForm : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BundledForm, ShowsEveryCellAndFormulaAsTheOfficePathDoes) {
+    EXPECT_GT(expectSameAsOffice(testsupport::examplePath(GetParam()).string()), 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, BundledForm,
+                         ::testing::Values("gfi/GFI-2022-prethodna.xls", "gfi/GFI-2023-prazan.xls",
+                                           "np/NP-2022-prethodna.xls", "np/NP-2023-prazan.xls",
+                                           "gfi-stari/GFI-stari-2022.xls"));
+
+TEST(XlsWorkbook, SharedFormulasShowTheirTextAtEveryCell) {
+    EXPECT_GT(expectSameAsOffice(std::string(VETRANO_XLS_FIXTURES) + "/shared-formulas.xls"), 3);
+}
+
+TEST(XlsWorkbook, AFormReadHereIsNotWritten) {
+    const std::string path = testsupport::examplePath("gfi/GFI-2022-prethodna.xls").string();
+    auto native = vetrano::workbook::XlsWorkbook::open(path, testsupport::readFile(path));
+    EXPECT_THROW(native->sheet("RefStr").set("C4", CellValue::integer(1)), std::logic_error);
+    EXPECT_THROW(native->sheet("Nema"), xlsx::SheetNotFound);
+    EXPECT_TRUE(native->hasSheet("Bilanca"));
+    EXPECT_FALSE(native->hasSheet("Nema"));
+}
+
+}  // namespace
