@@ -18,11 +18,11 @@ void put32(std::string& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-// A chain the reader has already walked; the bound only guards against a table
-// changed since.
-std::vector<std::uint32_t> walk(std::uint32_t start, const std::vector<std::uint32_t>& table) {
+// A chain the reader has already walked, taken as far as its size needs: a
+// damaged table may link it on into sectors that belong to something else.
+std::vector<std::uint32_t> walk(std::uint32_t start, const std::vector<std::uint32_t>& table, std::uint64_t count) {
     std::vector<std::uint32_t> chain;
-    for (std::uint32_t at = start; at < table.size() && chain.size() <= table.size(); at = table[at]) chain.push_back(at);
+    for (std::uint32_t at = start; at < table.size() && chain.size() < count; at = table[at]) chain.push_back(at);
     return chain;
 }
 
@@ -42,9 +42,29 @@ public:
         header_ = bytes.substr(0, size_);
         const DirectoryEntry& root = file.entries()[0];
         miniStream_ = root.size > 0 ? miniStreamBytes(root) : std::string();
-        rootChain_ = root.size > 0 ? walk(root.startSector, fat_) : std::vector<std::uint32_t>{};
+        rootChain_ = root.size > 0 ? walk(root.startSector, fat_, (root.size + size_ - 1) / size_) : std::vector<std::uint32_t>{};
         rootSize_ = root.size;
-        miniFatChain_ = detail::u32(header_, 0x40) > 0 ? walk(detail::u32(header_, 0x3C), fat_) : std::vector<std::uint32_t>{};
+        miniFatChain_ = walk(detail::u32(header_, 0x3C), fat_, detail::u32(header_, 0x40));
+
+        // What the file uses, whatever a damaged table says: a sector marked
+        // free there must still not be given to the new stream.
+        used_.assign(sectors_.size(), false);
+        miniUsed_.assign(miniFat_.size(), false);
+        const auto mark = [](std::vector<bool>& used, const std::vector<std::uint32_t>& chain) {
+            for (std::uint32_t s : chain) {
+                if (s < used.size()) used[s] = true;
+            }
+        };
+        mark(used_, fatSectors_);
+        mark(used_, difatSectors_);
+        mark(used_, file.directorySectors());
+        mark(used_, rootChain_);
+        mark(used_, miniFatChain_);
+        for (const DirectoryEntry& e : file.entries()) {
+            if (e.type != DirectoryEntry::Type::Stream || e.size == 0) continue;
+            if (e.size >= file.miniStreamCutoff()) mark(used_, walk(e.startSector, fat_, (e.size + size_ - 1) / size_));
+            else mark(miniUsed_, walk(e.startSector, miniFat_, (e.size + file.miniSectorSize() - 1) / file.miniSectorSize()));
+        }
     }
 
     std::string replace(std::uint32_t entry, std::string_view data) {
@@ -53,11 +73,17 @@ public:
         std::vector<std::uint32_t> reusable;
         std::vector<std::uint32_t> reusableMini;
         if (old.size >= cutoff) {
-            reusable = walk(old.startSector, fat_);
-            for (std::uint32_t s : reusable) fat_[s] = kFreeSector;
+            reusable = walk(old.startSector, fat_, (old.size + size_ - 1) / size_);
+            for (std::uint32_t s : reusable) {
+                fat_[s] = kFreeSector;
+                used_[s] = false;
+            }
         } else if (old.size > 0) {
-            reusableMini = walk(old.startSector, miniFat_);
-            for (std::uint32_t s : reusableMini) miniFat_[s] = kFreeSector;
+            reusableMini = walk(old.startSector, miniFat_, (old.size + file_.miniSectorSize() - 1) / file_.miniSectorSize());
+            for (std::uint32_t s : reusableMini) {
+                miniFat_[s] = kFreeSector;
+                miniUsed_[s] = false;
+            }
         }
 
         std::uint32_t start = kEndOfChain;
@@ -107,10 +133,12 @@ public:
 private:
     std::string miniStreamBytes(const DirectoryEntry& root) const {
         std::string bytes;
-        for (std::uint32_t s : walk(root.startSector, fat_)) bytes += sectors_.at(s);
+        for (std::uint32_t s : walk(root.startSector, fat_, (root.size + size_ - 1) / size_)) bytes += sectors_.at(s);
         bytes.resize(root.size, '\0');
         return bytes;
     }
+
+    bool isFree(std::uint32_t s) const { return s < fat_.size() && fat_[s] == kFreeSector && !(s < used_.size() && used_[s]); }
 
     std::uint32_t appendSector() {
         if (sectors_.size() >= kMaxSector) throw WriteError(WriteErrorKind::StreamTooLarge, "the compound file has run out of sector numbers");
@@ -129,7 +157,7 @@ private:
             chain.push_back(s);
         }
         for (std::uint32_t s = 0; s < sectors_.size() && chain.size() < count; ++s) {
-            if (s < fat_.size() && fat_[s] == kFreeSector && std::find(chain.begin(), chain.end(), s) == chain.end()) chain.push_back(s);
+            if (isFree(s) && std::find(chain.begin(), chain.end(), s) == chain.end()) chain.push_back(s);
         }
         while (chain.size() < count) chain.push_back(appendSector());
         link(chain);
@@ -145,7 +173,7 @@ private:
         while (chain.size() < count) {
             std::uint32_t next = kEndOfChain;
             for (std::uint32_t s = 0; s < sectors_.size() && next == kEndOfChain; ++s) {
-                if (s < fat_.size() && fat_[s] == kFreeSector) next = s;
+                if (isFree(s)) next = s;
             }
             if (next == kEndOfChain) next = appendSector();
             chain.push_back(next);
@@ -163,7 +191,10 @@ private:
         }
         const std::uint32_t used = static_cast<std::uint32_t>((rootSize_ + miniSize - 1) / miniSize);
         for (std::uint32_t s = 0; s < used && chain.size() < count; ++s) {
-            if (s < miniFat_.size() && miniFat_[s] == kFreeSector && std::find(chain.begin(), chain.end(), s) == chain.end()) chain.push_back(s);
+            if (s < miniFat_.size() && miniFat_[s] == kFreeSector && !(s < miniUsed_.size() && miniUsed_[s]) &&
+                std::find(chain.begin(), chain.end(), s) == chain.end()) {
+                chain.push_back(s);
+            }
         }
         std::uint32_t next = used;
         while (chain.size() < count) chain.push_back(next++);
@@ -258,6 +289,8 @@ private:
     std::vector<std::uint32_t> rootChain_;
     std::vector<std::uint32_t> miniFatChain_;
     std::uint64_t rootSize_ = 0;
+    std::vector<bool> used_;
+    std::vector<bool> miniUsed_;
 };
 }  // namespace
 

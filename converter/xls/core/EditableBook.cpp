@@ -270,27 +270,30 @@ using detail::Unit;
 // once the layout is known.
 class StreamWriter {
 public:
-    explicit StreamWriter(const EditableBook& edit) : edit_(edit), book_(edit.book_), records_(book_.records()) {}
+    explicit StreamWriter(const EditableBook& edit) : edit_(edit), book_(edit.book_), records_(book_.records()) {
+        // The globals end with their EOF, and at the latest before the first sheet.
+        std::size_t firstSheet = records_.size();
+        for (const Sheet& s : book_.sheets()) firstSheet = std::min(firstSheet, s.firstRecord);
+        globalsEnd_ = firstSheet == 0 ? 0 : firstSheet - 1;
+        for (std::size_t i = 1; i < firstSheet; ++i) {
+            if (records_[i].type == record::Eof) {
+                globalsEnd_ = i;
+                break;
+            }
+        }
+    }
 
     std::string run() {
         planStrings();
         originalToOut_.assign(records_.size(), kNone);
-        std::size_t globalsEnd = records_.size();
-        for (std::size_t i = 1; i < records_.size(); ++i) {
-            if (records_[i].type == record::Eof) {
-                globalsEnd = i;
-                break;
-            }
-        }
         std::vector<std::size_t> sheetAt(records_.size(), kNone);
-        for (std::size_t s = 0; s < book_.sheets().size(); ++s) sheetAt[book_.sheets()[s].firstRecord] = s;
-
+        for (std::size_t s = book_.sheets().size(); s-- > 0;) sheetAt[book_.sheets()[s].firstRecord] = s;
         for (std::size_t i = 0; i < records_.size(); ++i) {
-            if (i <= globalsEnd) {
-                i = globalsRecord(i, globalsEnd);
+            if (i <= globalsEnd_) {
+                i = globalsRecord(i, globalsEnd_);
                 continue;
             }
-            if (sheetAt[i] != kNone && (i > globalsEnd)) {
+            if (sheetAt[i] != kNone) {
                 i = sheet(sheetAt[i]);
                 continue;
             }
@@ -314,9 +317,8 @@ private:
     // ---- the shared string table ----
 
     void planStrings() {
-        for (std::size_t i = 0; i < records_.size() && sstRecord_ == kNone; ++i) {
+        for (std::size_t i = 0; i <= globalsEnd_ && i < records_.size() && sstRecord_ == kNone; ++i) {
             if (records_[i].type == record::Sst) sstRecord_ = i;
-            if (records_[i].type == record::Eof) break;
         }
         std::map<std::string, std::uint32_t> known;
         if (sstRecord_ != kNone) {
@@ -481,7 +483,9 @@ private:
             }
             if (dimensionsOut != kNone) growDimensions(out_[dimensionsOut].body);
         }
-        boundSheets_.push_back({sh.boundSheetOffset, bofOut});
+        for (const Sheet& other : book_.sheets()) {
+            if (other.firstRecord == sh.firstRecord) boundSheets_.push_back({other.boundSheetOffset, bofOut});
+        }
         if (indexOut != kNone) fixIndex(indexOut, bofOut, out_.size() - 1, edited);
         return sh.lastRecord;
     }
@@ -885,6 +889,7 @@ private:
     std::pair<int, int> sheetRows_{0, 0};
     RowData* lastRow_ = nullptr;
     bool sawRecalcId_ = false;
+    std::size_t globalsEnd_ = 0;
 
     std::size_t sstRecord_ = kNone;
     std::size_t sstPieces_ = 0;

@@ -157,4 +157,24 @@ TEST(KeptFeatures, ValidationProtectionCommentNameAndHiddenSheetSurviveAWrite) {
     xlstest::expectSameAsOffice(out, false);
 }
 
+TEST(SharedStrings, ManyLongStringsAcrossContinueRecordsReadByXlrdAndLibreOffice) {
+    xls::EditableBook edit = xls::EditableBook::open(testsupport::readFile(testsupport::examplePath("gfi/GFI-2023-prazan.xls")));
+    std::map<std::string, std::string> expected;
+    for (int r = 0; r < 300; ++r) {
+        xls::Value v;
+        v.kind = xls::Value::Kind::Text;
+        v.text = "Stavka " + std::to_string(r) + ":";
+        for (int k = 0; k < 1 + r % 17; ++k) v.text += r % 2 ? " potraživanja čćđšž ČĆĐŠŽ" : " dugotrajna imovina";
+        edit.setCell("Dodatni", r, 12, v);
+        expected[reference("Dodatni", r, 12)] = v.text;
+    }
+    testsupport::TempDir dir;
+    const std::string out = dir.file("tekstovi.xls");
+    testsupport::writeFile(out, edit.save());
+    std::vector<std::string> refs;
+    for (const auto& [ref, value] : expected) refs.push_back(ref);
+    EXPECT_EQ(testsupport::readXlsCells(out, refs), expected);
+    xlstest::expectSameAsOffice(out);
+}
+
 }  // namespace

@@ -452,6 +452,39 @@ TEST(Declined, TypedErrorsWithTheirPlaceAndNothingHalfWritten) {
     EXPECT_EQ(cellAt(written.sheets()[0], 5, 1).formula->tokens, cellAt(edit.book().sheets()[0], 5, 1).formula->tokens);
 }
 
+TEST(Damage, AFormTheReaderAcceptsIsWrittenOrDeclinedNeverCrashed) {
+    // Every byte of two small workbooks changed in turn: what the reader
+    // accepts, the writer either writes into a file the reader accepts again
+    // or declines with a WriteError.
+    for (const char* name : {"mulrk-mulblank.xls", "formula-results.xls"}) {
+        const std::string original = fixture(name);
+        for (std::size_t at = 0; at < original.size(); at += 3) {
+            for (unsigned char change : {0xFF, 0x01, 0x80}) {
+                std::string damaged = original;
+                damaged[at] = static_cast<char>(damaged[at] ^ change);
+                std::optional<xls::EditableBook> edit;
+                try {
+                    edit = xls::EditableBook::open(damaged);
+                } catch (const xls::ReadError&) {
+                    continue;
+                }
+                try {
+                    if (edit->book().sheets().empty()) continue;
+                    const std::string sheet = edit->book().sheets()[0].name;
+                    edit->setCell(sheet, 0, 0, number(1));
+                    edit->setCell(sheet, 2, 3, text("Iznos čćđ"));
+                    edit->setCell(sheet, 40, 1, number(2));
+                    const xls::Book again = xls::Book::read(edit->save());
+                    EXPECT_EQ(again.sheets().size(), edit->book().sheets().size()) << name << " byte " << at;
+                } catch (const xls::WriteError&) {
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << name << " byte " << at << " ^" << int(change) << ": " << e.what();
+                }
+            }
+        }
+    }
+}
+
 TEST(Errors, EveryWriteKindHasItsOwnCroatianLine) {
     std::vector<std::string> lines;
     for (int k = 0; k <= static_cast<int>(xls::WriteErrorKind::StreamTooLarge); ++k) {
