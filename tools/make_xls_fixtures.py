@@ -35,6 +35,11 @@ Each fixture shows one feature:
   encrypted.xls        an xlwt workbook with a FILEPASS record after its BOF:
                        declined as encrypted
   no-workbook.xls      a compound file with one stream, none of them a workbook
+  kept-features.xls    LibreOffice, from an .xlsx made here: a blank form with
+                       data validation on its amount cells, sheet protection, a
+                       comment, a defined name and a hidden sheet, all of which
+                       a writer must keep; a column (E) and a row (9) with
+                       formats of their own for cells written where none was
 
 Needs /usr/bin/soffice, python3-xlwt, javac and libapache-poi-java. The tests
 use only the committed files.
@@ -395,6 +400,47 @@ def with_filepass(stream):
     return stream[:first_len] + filepass + stream[first_len:]
 
 
+def kept_features_xlsx(path):
+    """An .xlsx built by hand, for LibreOffice to turn into the .xls fixture."""
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import make_xlsx_fixtures as x
+    amounts = "".join('<row r="%d"><c r="A%d" t="inlineStr"><is><t>AOP %03d</t></is></c><c r="B%d" s="3"/>'
+                      '<c r="C%d" s="3"/></row>' % (r, r, r, r, r) for r in range(2, 7))
+    form = x.sheet(
+        '<row r="1"><c r="A1" t="inlineStr"><is><t>Naziv obveznika</t></is></c></row>' + amounts +
+        '<row r="7"><c r="A7" t="inlineStr"><is><t>Ukupno</t></is></c><c r="B7" s="3"><f>SUM(B2:B6)</f><v>0</v></c></row>'
+        '<row r="9" s="4" customFormat="1"><c r="A9" t="inlineStr"><is><t>Datum</t></is></c></row>',
+        before='<dimension ref="A1:C9"/><cols><col min="5" max="5" width="14" style="1" customWidth="1"/></cols>',
+        after='<sheetProtection sheet="1" objects="1" scenarios="1"/>'
+              '<dataValidations count="1"><dataValidation type="decimal" operator="greaterThanOrEqual" allowBlank="1" '
+              'showErrorMessage="1" errorTitle="Iznos" error="Upišite iznos veći ili jednak nuli" sqref="B2:C6">'
+              '<formula1>0</formula1></dataValidation></dataValidations>'
+              '<legacyDrawing r:id="rIdV"/>')
+    hidden = x.sheet('<row r="1"><c r="A1" t="inlineStr"><is><t>Šifre</t></is></c><c r="B1"><v>2023</v></c></row>')
+    comments = (x.DECL + '<comments xmlns="%s"><authors><author>Agencija</author></authors><commentList>'
+                '<comment ref="A1" authorId="0"><text><t>Puni naziv iz registra</t></text></comment>'
+                '</commentList></comments>' % x.MAIN)
+    vml = ('<xml xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office" '
+           'xmlns:x="urn:schemas-microsoft-com:office:excel"><v:shape type="#_x0000_t202" '
+           'style="position:absolute;margin-left:80pt;margin-top:2pt;width:120pt;height:40pt;visibility:hidden">'
+           '<x:ClientData ObjectType="Note"><x:Row>0</x:Row><x:Column>0</x:Column></x:ClientData></v:shape></xml>')
+    sheet_rels = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<Relationships xmlns="%s">'
+                  '<Relationship Id="rIdC" Type="%s/comments" Target="../comments1.xml"/>'
+                  '<Relationship Id="rIdV" Type="%s/vmlDrawing" Target="../drawings/vmlDrawing1.vml"/>'
+                  '</Relationships>' % (x.PKG, x.REL, x.REL))
+    types = ('<Override PartName="/xl/comments1.xml" '
+             'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml"/>'
+             '<Default Extension="vml" ContentType="application/vnd.openxmlformats-officedocument.vmlDrawing"/>')
+    parts = x.standard(["Obrazac", "Skriveni"], [form, hidden],
+                       defined='<definedNames><definedName name="Iznosi">Obrazac!$B$2:$C$6</definedName></definedNames>',
+                       extra_parts=[("xl/comments1.xml", comments), ("xl/drawings/vmlDrawing1.vml", vml),
+                                    ("xl/worksheets/_rels/sheet1.xml.rels", sheet_rels)],
+                       extra_types=types)
+    parts = [(n, d.replace('<sheet name="Skriveni" sheetId="2"', '<sheet name="Skriveni" sheetId="2" state="hidden"'))
+             if n == "xl/workbook.xml" else (n, d) for n, d in parts]
+    x.write(path, parts)
+
+
 def write(name, data):
     with open(os.path.join(OUT, name), "wb") as f:
         f.write(data)
@@ -434,10 +480,14 @@ def main():
             with open(path, "wb") as f:
                 f.write(data)
             sources.append(path)
+        kept = os.path.join(work, "kept-features.xlsx")
+        kept_features_xlsx(kept)
+        sources.append(kept)
         out97 = os.path.join(work, "97")
         office(sources, "xls:MS Excel 97", out97)
         for path in sources:
-            shutil.copyfile(os.path.join(out97, os.path.basename(path)), os.path.join(OUT, os.path.basename(path)))
+            name = os.path.splitext(os.path.basename(path))[0] + ".xls"
+            shutil.copyfile(os.path.join(out97, name), os.path.join(OUT, name))
 
     poi_fixtures(os.path.join(OUT, "index-dbcell.xls"), os.path.join(OUT, "formula-results.xls"))
 

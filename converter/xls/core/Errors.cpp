@@ -52,4 +52,23 @@ std::string userDescription(ErrorKind kind) {
     return "datoteka je oštećena";
 }
 
+WriteError::WriteError(WriteErrorKind kind, const std::string& detail, ErrorLocation where)
+    : std::runtime_error(compose(detail, where)), kind_(kind), detail_(detail), where_(std::move(where)) {}
+
+std::string userDescription(WriteErrorKind kind) {
+    switch (kind) {
+        case WriteErrorKind::NoSuchSheet: return "obrazac nema traženi list";
+        case WriteErrorKind::NotAWorksheet: return "list obrasca nije radni list pa se u njega ne može upisivati";
+        case WriteErrorKind::CellOutsideLimits: return "ćelija je izvan granica Excelova obrasca 97-2003";
+        case WriteErrorKind::TextTooLong: return "tekst je dulji od 32767 znakova koliko ćelija može primiti";
+        case WriteErrorKind::NumberNotStorable: return "iznos nije broj koji se može upisati u ćeliju";
+        case WriteErrorKind::NotAFormulaCell: return "ćelija ne sadrži formulu pa nema rezultat formule";
+        case WriteErrorKind::FormulaAnchor: return "ćelija nosi zajedničku formulu drugih ćelija pa se ne može prepisati";
+        case WriteErrorKind::UnknownCellTable: return "list obrasca ima zapise među ćelijama koje program ne zna premjestiti";
+        case WriteErrorKind::NoDimensions: return "list obrasca nema zapis o svojoj veličini";
+        case WriteErrorKind::StreamTooLarge: return "radna knjiga bi bila prevelika za Excelov obrazac 97-2003";
+    }
+    return "obrazac se ne može upisati";
+}
+
 }  // namespace xls

@@ -55,4 +55,34 @@ private:
 // One Croatian line for the user, such as "datoteka je oštećena: lanac sektora se vrti u krug".
 std::string userDescription(ErrorKind kind);
 
+// What the writer declines. Nothing has changed when one of these is thrown.
+enum class WriteErrorKind {
+    NoSuchSheet,          // the workbook has no sheet of that name
+    NotAWorksheet,        // a chart, macro or module sheet
+    CellOutsideLimits,    // beyond 65536 rows or 256 columns
+    TextTooLong,          // more than 32767 characters
+    NumberNotStorable,    // NaN or infinity
+    NotAFormulaCell,      // a cached result for a cell that holds no formula
+    FormulaAnchor,        // a value over the cell that holds a shared or array formula's tokens
+    UnknownCellTable,     // the sheet's cells are interleaved with records the writer cannot move
+    NoDimensions,         // a sheet without a DIMENSIONS record
+    StreamTooLarge,       // the workbook stream would no longer fit BIFF8's 32-bit positions
+};
+
+class WriteError : public std::runtime_error {
+public:
+    WriteError(WriteErrorKind kind, const std::string& detail, ErrorLocation where = {});
+
+    WriteErrorKind kind() const { return kind_; }
+    const ErrorLocation& where() const { return where_; }
+    const std::string& detail() const { return detail_; }
+
+private:
+    WriteErrorKind kind_;
+    std::string detail_;
+    ErrorLocation where_;
+};
+
+std::string userDescription(WriteErrorKind kind);
+
 }  // namespace xls

@@ -14,7 +14,9 @@ namespace xlstest {
 
 // Reads the .xls natively and through LibreOffice's .xlsx conversion and
 // expects the same value in every cell, up to a margin beyond the last record.
-inline void expectSameAsOffice(const std::string& path) {
+// Without `formulaResults` a formula cell's value is left out, for a file
+// whose inputs changed after its results were cached.
+inline void expectSameAsOffice(const std::string& path, bool formulaResults = true) {
     const xls::Book book = xls::Book::read(testsupport::readFile(path));
     testsupport::TempDir out;
     const std::string converted = testsupport::convertWithLibreOffice(path, "xlsx", out.path());
@@ -44,6 +46,7 @@ inline void expectSameAsOffice(const std::string& path) {
                     continue;
                 }
                 EXPECT_EQ(cell->formula.has_value(), expected.kind() == xlsx::CellValue::Kind::Formula) << where;
+                if (cell->formula && !formulaResults) continue;
                 EXPECT_EQ(xls::officeValue(*cell, book.date1904()), expected.result()) << where;
             }
         }

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "xls/core/Book.h"
+
+namespace xls {
+
+// A formula cell of the workbook as it was read, for a caller that recalculates.
+struct FormulaCell {
+    std::size_t sheet = 0;  // index into Book::sheets()
+    int row = 0;
+    int column = 0;
+    const Formula* formula = nullptr;  // owned by the book
+    Value cached;
+};
+
+// Ways to make a spreadsheet program recompute the formulas when it opens the
+// file, on top of the cached results the caller sets.
+struct Recalculation {
+    // RECALCID (0x01C1) with engine build 0: Excel recalculates every formula
+    // of the workbook on load because its own build is newer. Added to the
+    // globals when the workbook has none.
+    bool recalcIdOnOpen = false;
+    // fAlwaysCalc on every FORMULA record: the cell is computed at every
+    // recalculation, the way volatile functions are.
+    bool alwaysCalcFormulas = false;
+};
+
+// A BIFF8 workbook opened from its bytes, with cells written into its own
+// record stream: every record the writes do not concern keeps its bytes, every
+// other stream of the compound file too. A cell keeps the format (XF) the form
+// gives it. Each call checks its arguments before it changes anything, so a
+// call that throws WriteError leaves the edits as they were.
+class EditableBook {
+public:
+    // Throws ReadError for what the reader declines.
+    static EditableBook open(std::string fileBytes);
+
+    const Book& book() const { return book_; }
+
+    // Sets a cell's value: a number (dates are serial numbers, shown by the
+    // cell's own date format), a text, a boolean or an error code; Empty, and a
+    // text of no characters, leave a formatted blank where a value was. A
+    // formula cell written this way loses its formula.
+    void setCell(std::string_view sheet, int row, int column, const Value& value);
+    // Sets the cached result of a formula cell, keeping its tokens.
+    void setFormulaResult(std::string_view sheet, int row, int column, const Value& result);
+    void setRecalculation(const Recalculation& recalculation) { recalculation_ = recalculation; }
+
+    // Every formula cell of the workbook as read, sheet by sheet in cell order.
+    std::vector<FormulaCell> formulaCells() const;
+
+    // The new workbook stream and the whole new file. Throws WriteError.
+    std::string stream() const;
+    std::string save() const;
+
+private:
+    explicit EditableBook(Book book);
+    std::size_t writableSheet(std::string_view name, int row, int column) const;
+    ErrorLocation at(std::size_t sheet, int row, int column) const;
+
+    struct Edit {
+        bool formulaResult = false;
+        Value value;
+    };
+
+    Book book_;
+    std::vector<std::map<std::pair<int, int>, Edit>> edits_;  // per sheet
+    mutable std::vector<bool> checked_;  // sheets whose cell table was found writable
+    Recalculation recalculation_;
+
+    friend class StreamWriter;
+};
+
+}  // namespace xls

@@ -1,0 +1,497 @@
+// Writing cells into a workbook's own record stream and the compound file
+// around it, checked record by record with our reader.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "TempDir.h"
+#include "WriteChecks.h"
+#include "xls/core/Bytes.h"
+#include "xls/core/EditableBook.h"
+
+namespace {
+
+using xls::Value;
+using xlstest::CellKey;
+
+std::string fixture(const std::string& name) { return testsupport::readFile(std::string(VETRANO_XLS_FIXTURES) + "/" + name); }
+
+Value number(double n) {
+    Value v;
+    v.kind = Value::Kind::Number;
+    v.number = n;
+    return v;
+}
+Value text(const std::string& t) {
+    Value v;
+    v.kind = Value::Kind::Text;
+    v.text = t;
+    return v;
+}
+Value boolean(bool b) {
+    Value v;
+    v.kind = Value::Kind::Boolean;
+    v.boolean = b;
+    return v;
+}
+Value error(std::uint8_t code) {
+    Value v;
+    v.kind = Value::Kind::Error;
+    v.error = code;
+    return v;
+}
+
+const xls::Cell& cellAt(const xls::Sheet& sheet, int row, int column) {
+    const xls::Cell* cell = sheet.cell(row, column);
+    if (!cell) throw std::runtime_error(sheet.name + ": no cell at " + std::to_string(row) + "," + std::to_string(column));
+    return *cell;
+}
+
+// The record types of one row's cells in stream order.
+std::vector<std::uint16_t> rowRecordTypes(const xls::Book& book, const xls::Sheet& sheet, int row) {
+    std::vector<std::uint16_t> types;
+    for (std::size_t i = sheet.firstRecord; i <= sheet.lastRecord; ++i) {
+        const xls::Record& r = book.records()[i];
+        if (xlstest::isCellOrRowTable(r.type) && r.type != xls::record::Row && r.type != xls::record::DbCell &&
+            r.type != xls::record::Index && r.type != xls::record::Dimensions && xls::detail::u16(book.body(r), 0) == row) {
+            types.push_back(r.type);
+        }
+    }
+    return types;
+}
+
+const xls::Record* findRecord(const xls::Book& book, std::uint16_t type, std::size_t from = 0, std::size_t to = ~std::size_t{0}) {
+    for (std::size_t i = from; i < book.records().size() && i <= to; ++i) {
+        if (book.records()[i].type == type) return &book.records()[i];
+    }
+    return nullptr;
+}
+
+TEST(Unchanged, EveryStreamPositionIsRecomputedAsItsWriterHadIt) {
+    // Without edits every position the writer recomputes (sheets, EXTSST,
+    // INDEX) comes out as LibreOffice, xlwt and POI wrote it.
+    for (const std::string& path : {testsupport::examplePath("gfi/GFI-2023-prazan.xls").string(),
+                                   testsupport::examplePath("np/NP-2023-prazan.xls").string(),
+                                   std::string(VETRANO_XLS_FIXTURES) + "/index-dbcell.xls",
+                                   std::string(VETRANO_XLS_FIXTURES) + "/strings.xls",
+                                   std::string(VETRANO_XLS_FIXTURES) + "/kept-features.xls"}) {
+        const xls::EditableBook book = xls::EditableBook::open(testsupport::readFile(path));
+        EXPECT_TRUE(book.stream() == book.book().stream()) << path;
+        const xls::Book again = xls::Book::read(book.save());
+        EXPECT_TRUE(again.stream() == book.book().stream()) << path;
+    }
+}
+
+TEST(Blocks, RewrittenCellTableKeepsPoisRowBlocksAndGrowsNewOnes) {
+    const std::string source = fixture("index-dbcell.xls");
+    {
+        // Rewriting the table with a cell's own value gives POI's bytes back:
+        // the same blocks, DBCELL offsets and INDEX.
+        xls::EditableBook same = xls::EditableBook::open(source);
+        same.setCell("Blokovi", 5, 0, number(5 * 1.5));
+        EXPECT_TRUE(same.stream() == same.book().stream());
+    }
+    xls::EditableBook edit = xls::EditableBook::open(source);
+    std::set<CellKey> changed;
+    for (int r = 60; r < 140; r += 2) {
+        edit.setCell("Blokovi", r, 3, number(r));
+        changed.insert({"Blokovi", r, 3});
+    }
+    const xls::Book written = xls::Book::read(edit.save());
+    xlstest::expectOnlyCellsChanged(edit.book(), written, changed);
+    const xls::Sheet& sheet = written.sheets().at(0);
+    for (int r = 60; r < 140; r += 2) EXPECT_EQ(cellAt(sheet, r, 3).value.number, r);
+
+    // INDEX names every DBCELL; each DBCELL points back at its block's first
+    // ROW and at the first cell of each of its rows.
+    const xls::Record* index = findRecord(written, xls::record::Index, sheet.firstRecord, sheet.lastRecord);
+    ASSERT_NE(index, nullptr);
+    const std::string_view ib = written.body(*index);
+    EXPECT_EQ(xls::detail::u32(ib, 4), 0u);
+    EXPECT_EQ(xls::detail::u32(ib, 8), 139u);
+    const std::size_t dbCells = (ib.size() - 16) / 4;
+    EXPECT_EQ(dbCells, 4u) << "105 rows in blocks of 32";
+    std::size_t rowsSeen = 0;
+    for (std::size_t k = 0; k < dbCells; ++k) {
+        const std::uint32_t at = xls::detail::u32(ib, 16 + 4 * k);
+        const std::optional<std::size_t> db = written.recordAt(at);
+        ASSERT_TRUE(db) << "INDEX entry " << k;
+        ASSERT_EQ(written.records()[*db].type, xls::record::DbCell);
+        const std::string_view b = written.body(written.records()[*db]);
+        const std::optional<std::size_t> firstRow = written.recordAt(at - xls::detail::u32(b, 0));
+        ASSERT_TRUE(firstRow);
+        ASSERT_EQ(written.records()[*firstRow].type, xls::record::Row);
+        const std::size_t rows = (b.size() - 4) / 2;
+        EXPECT_LE(rows, 32u);
+        rowsSeen += rows;
+        std::uint32_t cursor = written.records()[*firstRow].end();
+        for (std::size_t n = 0; n < rows; ++n) {
+            const xls::Record& row = written.records()[*firstRow + n];
+            ASSERT_EQ(row.type, xls::record::Row);
+            cursor += xls::detail::u16(b, 4 + 2 * n);
+            const std::optional<std::size_t> cell = written.recordAt(cursor);
+            ASSERT_TRUE(cell) << "block " << k << " row " << n;
+            const std::string_view cb = written.body(written.records()[*cell]);
+            EXPECT_EQ(xls::detail::u16(cb, 0), xls::detail::u16(written.body(row), 0)) << "block " << k << " row " << n;
+            EXPECT_EQ(xls::detail::u16(cb, 2), cellAt(sheet, xls::detail::u16(cb, 0), xls::detail::u16(written.body(row), 2)).column);
+        }
+    }
+    EXPECT_EQ(rowsSeen, sheet.rows.size());
+    EXPECT_EQ(sheet.rows.size(), 70u + 35u) << "5 of the 40 rows existed";
+    ASSERT_TRUE(sheet.dimensions);
+    EXPECT_EQ(sheet.dimensions->lastRowPlusOne, 139u);
+    EXPECT_EQ(sheet.dimensions->lastColumnPlusOne, 4u);
+}
+
+TEST(Cells, EachKindOfRecordBecomesTheValueKeepingItsFormat) {
+    // mulrk-mulblank.xls, sheet Nizovi: row 0 a MULRK run of 6, row 1 NUMBERs
+    // or RKs, row 2 a MULBLANK run of 6, row 3 one LABELSST.
+    const std::string source = fixture("mulrk-mulblank.xls");
+    using T = std::vector<std::uint16_t>;
+    namespace r = xls::record;
+    const struct {
+        const char* what;
+        int row, column;
+        Value value;
+        T rowAfter;  // the row's cell records afterwards
+    } cases[] = {
+        {"blank run split in its middle", 2, 2, number(12.5), T{r::MulBlank, r::Number, r::MulBlank}},
+        {"blank run split at its start", 2, 0, text("Prvi čćđšž"), T{r::LabelSst, r::MulBlank}},
+        {"blank run split before its last", 2, 4, number(-3), T{r::MulBlank, r::Number, r::Blank}},
+        {"blank run's last cell", 2, 5, boolean(true), T{r::MulBlank, r::BoolErr}},
+        {"number run split", 0, 1, number(99.25), T{r::Rk, r::Number, r::MulRk}},
+        {"number run emptied in a cell", 0, 3, Value{}, T{r::MulRk, r::Blank, r::MulRk}},
+        {"text replaced by a number", 3, 0, number(7), T{r::Number}},
+        {"text emptied", 3, 0, text(""), T{r::Blank}},
+        {"error value", 3, 0, error(0x07), T{r::BoolErr}},
+        {"empty into a blank changes nothing", 2, 3, Value{}, T{r::MulBlank}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        xls::EditableBook edit = xls::EditableBook::open(source);
+        const xls::Cell before = cellAt(edit.book().sheets()[0], c.row, c.column);
+        edit.setCell("Nizovi", c.row, c.column, c.value);
+        const xls::Book written = xls::Book::read(edit.save());
+        xlstest::expectOnlyCellsChanged(edit.book(), written, {{"Nizovi", c.row, c.column}});
+        const xls::Sheet& sheet = written.sheets()[0];
+        const xls::Cell& after = cellAt(sheet, c.row, c.column);
+        EXPECT_EQ(after.xf, before.xf);
+        const Value expected = c.value.kind == Value::Kind::Text && c.value.text.empty() ? Value{} : c.value;
+        EXPECT_EQ(after.value.kind, expected.kind);
+        EXPECT_EQ(after.value.number, expected.number);
+        EXPECT_EQ(after.value.text, expected.text);
+        EXPECT_EQ(after.value.boolean, expected.boolean);
+        EXPECT_EQ(after.value.error, expected.error);
+        EXPECT_EQ(rowRecordTypes(written, sheet, c.row), c.rowAfter);
+    }
+}
+
+TEST(Cells, CellsWithoutRecordsAreInsertedWithTheirRowsAndDimensions) {
+    xls::EditableBook edit = xls::EditableBook::open(fixture("mulrk-mulblank.xls"));
+    const xls::Sheet& source = edit.book().sheets()[0];
+    ASSERT_EQ(source.dimensions->lastRowPlusOne, 4u);
+    ASSERT_EQ(source.dimensions->lastColumnPlusOne, 6u);
+    edit.setCell("Nizovi", 3, 8, number(1));        // an existing row, after its last cell
+    edit.setCell("Nizovi", 10, 2, text("novi red"));  // a row without a ROW record
+    edit.setCell("Nizovi", 12, 4, Value{});          // empty where nothing was: stays without a record
+    const xls::Book written = xls::Book::read(edit.save());
+    xlstest::expectOnlyCellsChanged(edit.book(), written, {{"Nizovi", 3, 8}, {"Nizovi", 10, 2}});
+    const xls::Sheet& sheet = written.sheets()[0];
+    EXPECT_EQ(cellAt(sheet, 3, 8).value.number, 1);
+    EXPECT_EQ(cellAt(sheet, 3, 8).xf, 15) << "no row or column format: the default cell XF";
+    EXPECT_EQ(cellAt(sheet, 10, 2).value.text, "novi red");
+    EXPECT_EQ(sheet.cell(12, 4), nullptr);
+    const auto row = [&](int r) { return *std::find_if(sheet.rows.begin(), sheet.rows.end(), [r](const xls::RowInfo& i) { return i.row == r; }); };
+    EXPECT_EQ(row(3).firstColumn, 0);
+    EXPECT_EQ(row(3).lastColumnPlusOne, 9);
+    EXPECT_EQ(row(10).firstColumn, 2);
+    EXPECT_EQ(row(10).lastColumnPlusOne, 3);
+    EXPECT_EQ(std::none_of(sheet.rows.begin(), sheet.rows.end(), [](const xls::RowInfo& i) { return i.row == 12; }), true);
+    EXPECT_EQ(sheet.dimensions->firstRow, 0u);
+    EXPECT_EQ(sheet.dimensions->lastRowPlusOne, 11u);
+    EXPECT_EQ(sheet.dimensions->lastColumnPlusOne, 9u);
+}
+
+TEST(Cells, InsertedCellTakesItsRowsFormatElseItsColumnsElseTheDefault) {
+    // kept-features.xls, sheet Obrazac: row 9 has a format of its own (XF 23),
+    // column E one from COLINFO (XF 21), the other columns the default.
+    const struct {
+        int row, column;
+        std::uint16_t xf;
+    } cases[] = {{8, 3, 23}, {8, 4, 23}, {12, 4, 21}, {12, 6, 15}};
+    xls::EditableBook edit = xls::EditableBook::open(fixture("kept-features.xls"));
+    std::set<CellKey> changed;
+    for (const auto& c : cases) {
+        edit.setCell("Obrazac", c.row, c.column, number(c.row * 10 + c.column));
+        changed.insert({"Obrazac", c.row, c.column});
+    }
+    const xls::Book written = xls::Book::read(edit.save());
+    xlstest::expectOnlyCellsChanged(edit.book(), written, changed);
+    for (const auto& c : cases) {
+        const xls::Cell& cell = cellAt(*written.sheet("Obrazac"), c.row, c.column);
+        EXPECT_EQ(cell.xf, c.xf) << c.row << "," << c.column;
+        EXPECT_EQ(cell.value.number, c.row * 10 + c.column);
+    }
+}
+
+TEST(SharedStrings, GrowAcrossContinueRecordsAndExtSstFindsEveryBucket) {
+    xls::EditableBook edit = xls::EditableBook::open(testsupport::readFile(testsupport::examplePath("gfi/GFI-2023-prazan.xls")));
+    const std::size_t before = edit.book().sharedStrings().size();
+    const std::string bases[] = {"Potraživanja od povezanih poduzetnika čćđšž ČĆĐŠŽ ", "Dugotrajna imovina ", "Đ"};
+    std::set<CellKey> changed;
+    std::vector<std::string> expected;
+    for (int r = 0; r < 300; ++r) {
+        std::string t = "Stavka " + std::to_string(r) + ": ";
+        for (int k = 0; k < 1 + r % 13; ++k) t += bases[r % 3];
+        if (r == 150) t = std::string(9000, 'z');  // longer than a record
+        edit.setCell("Dodatni", r, 12, text(t));
+        changed.insert({"Dodatni", r, 12});
+        expected.push_back(t);
+    }
+    edit.setCell("Dodatni", 0, 13, text(edit.book().sharedStrings()[3]));  // an existing string is reused
+    changed.insert({"Dodatni", 0, 13});
+    const xls::Book written = xls::Book::read(edit.save());
+    xlstest::expectOnlyCellsChanged(edit.book(), written, changed);
+    const xls::Sheet& sheet = *written.sheet("Dodatni");
+    for (int r = 0; r < 300; ++r) EXPECT_EQ(cellAt(sheet, r, 12).value.text, expected[r]) << r;
+    EXPECT_EQ(cellAt(sheet, 0, 13).value.text, edit.book().sharedStrings()[3]);
+    ASSERT_EQ(written.sharedStrings().size(), before + 300);
+
+    // The table's counts: every LABELSST is one reference.
+    const xls::Record* sst = findRecord(written, xls::record::Sst);
+    std::size_t references = 0;
+    for (const xls::Sheet& s : written.sheets()) {
+        references += std::count_if(s.cells.begin(), s.cells.end(), [](const xls::Cell& c) { return c.recordType == xls::record::LabelSst; });
+    }
+    EXPECT_EQ(xls::detail::u32(written.body(*sst), 0), references);
+    EXPECT_EQ(xls::detail::u32(written.body(*sst), 4), before + 300);
+    std::size_t continues = 0;
+    for (std::size_t i = (sst - written.records().data()) + 1; written.records()[i].type == xls::record::Continue; ++i) {
+        ++continues;
+        EXPECT_LE(written.records()[i].length, 8224);
+    }
+    EXPECT_GT(continues, 5u);
+
+    // Each EXTSST bucket names where its string starts: the record that holds
+    // it and the string's own length and first character there.
+    const xls::Record* ext = findRecord(written, xls::record::ExtSst);
+    ASSERT_NE(ext, nullptr);
+    const std::string_view eb = written.body(*ext);
+    const std::uint16_t perBucket = xls::detail::u16(eb, 0);
+    ASSERT_EQ((eb.size() - 2) / 8, (written.sharedStrings().size() + perBucket - 1) / perBucket);
+    for (std::size_t k = 0; 2 + 8 * k < eb.size(); ++k) {
+        const std::uint32_t at = xls::detail::u32(eb, 2 + 8 * k);
+        const std::uint16_t inRecord = xls::detail::u16(eb, 6 + 8 * k);
+        const std::optional<std::size_t> holder = written.recordAt(at - inRecord);
+        ASSERT_TRUE(holder) << "bucket " << k;
+        EXPECT_TRUE(written.records()[*holder].type == xls::record::Sst || written.records()[*holder].type == xls::record::Continue);
+        const std::string& s = written.sharedStrings()[k * perBucket];
+        const std::string_view here = std::string_view(written.stream()).substr(at);
+        std::u16string units;
+        for (std::size_t n = 0; n < s.size();) {
+            const unsigned char ch = static_cast<unsigned char>(s[n]);
+            const std::size_t len = ch < 0x80 ? 1 : ch < 0xE0 ? 2 : ch < 0xF0 ? 3 : 4;
+            units.push_back(u' ');
+            n += len;
+        }
+        EXPECT_EQ(xls::detail::u16(here, 0), units.size()) << "bucket " << k;
+        if (!s.empty() && static_cast<unsigned char>(s[0]) < 0x80) {
+            const bool wide = here[2] & 0x01;
+            const std::size_t skip = 3 + ((here[2] & 0x08) ? 2 : 0) + ((here[2] & 0x04) ? 4 : 0);
+            EXPECT_EQ(wide ? xls::detail::u16(here, skip) : static_cast<unsigned char>(here[skip]), static_cast<unsigned char>(s[0]));
+        }
+    }
+}
+
+TEST(Formulas, CachedResultsOfEveryKindKeepTheTokens) {
+    xls::EditableBook edit = xls::EditableBook::open(fixture("formula-results.xls"));
+    const std::vector<xls::FormulaCell> formulas = edit.formulaCells();
+    ASSERT_EQ(formulas.size(), 6u);
+    for (const xls::FormulaCell& f : formulas) {
+        EXPECT_EQ(f.column, 1);
+        EXPECT_EQ(f.formula->tokens, cellAt(edit.book().sheets()[0], f.row, 1).formula->tokens);
+    }
+    const Value results[] = {text("Rezultat čćđ"), number(12.75), error(0x2A), boolean(false), text(""), text(std::string(9000, 'r'))};
+    std::set<CellKey> changed;
+    for (int r = 0; r < 6; ++r) {
+        edit.setFormulaResult("Rezultati", r, 1, results[r]);
+        changed.insert({"Rezultati", r, 1});
+    }
+    const xls::Book written = xls::Book::read(edit.save());
+    xlstest::expectOnlyCellsChanged(edit.book(), written, changed, {});
+    const xls::Sheet& sheet = written.sheets()[0];
+    for (int r = 0; r < 6; ++r) {
+        const xls::Cell& c = cellAt(sheet, r, 1);
+        ASSERT_TRUE(c.formula) << r;
+        EXPECT_EQ(c.formula->tokens, formulas[r].formula->tokens) << r;
+        const Value& want = results[r];
+        EXPECT_EQ(c.value.kind, want.kind) << r;
+        EXPECT_EQ(c.value.text, want.text) << r;
+        EXPECT_EQ(c.value.number, want.number) << r;
+        EXPECT_EQ(c.value.boolean, want.boolean) << r;
+        EXPECT_EQ(c.value.error, want.error) << r;
+    }
+    // A text result that was a number now brings its STRING; one that was a
+    // text and is a number no longer does.
+    std::size_t strings = 0;
+    for (const xls::Record& r : written.records()) strings += r.type == xls::record::String;
+    EXPECT_EQ(strings, 2u);
+}
+
+TEST(Recalculation, RecalcIdAndAlwaysCalcOnRequest) {
+    // The LibreOffice form has a RECALCID; POI's workbook has none and gets one.
+    for (const std::string& path : {testsupport::examplePath("gfi/GFI-2023-prazan.xls").string(),
+                                   std::string(VETRANO_XLS_FIXTURES) + "/formula-results.xls"}) {
+        SCOPED_TRACE(path);
+        xls::EditableBook edit = xls::EditableBook::open(testsupport::readFile(path));
+        const xls::Sheet& first = edit.book().sheets()[0];
+        edit.setCell(first.name, 0, 20, number(1));
+        edit.setRecalculation({true, true});
+        const xls::Book written = xls::Book::read(edit.save());
+        xlstest::expectOnlyCellsChanged(edit.book(), written, {{first.name, 0, 20}}, {xls::record::RecalcId});
+        std::size_t recalcIds = 0;
+        for (const xls::Record& r : written.records()) {
+            if (r.type != xls::record::RecalcId) continue;
+            ++recalcIds;
+            ASSERT_EQ(r.length, 8);
+            EXPECT_EQ(xls::detail::u16(written.body(r), 0), xls::record::RecalcId);
+            EXPECT_EQ(xls::detail::u32(written.body(r), 4), 0u) << "build 0 is older than every Excel";
+        }
+        EXPECT_EQ(recalcIds, 1u);
+        std::size_t formulas = 0;
+        for (const xls::Sheet& s : written.sheets()) {
+            for (const xls::Cell& c : s.cells) {
+                if (!c.formula) continue;
+                ++formulas;
+                EXPECT_TRUE(c.formula->flags & 0x0001) << s.name << " " << c.row << "," << c.column;
+            }
+        }
+        EXPECT_GT(formulas, 0u);
+    }
+}
+
+TEST(CompoundFile, VersionsDifatAndTheMiniStream) {
+    const struct {
+        const char* name;
+        int row, column;
+        Value value;
+    } cases[] = {
+        {"version4.xls", 5, 2, text(std::string(20000, 'v'))},
+        {"difat.xls", 299, 2, text(std::string(70000, 'd').substr(0, 32000))},
+        {"mini-stream.xls", 1, 1, number(42)},                   // stays in the mini stream
+        {"mini-stream.xls", 1, 1, text(std::string(6000, 'm'))},  // grows out of it
+        {"kept-features.xls", 2, 1, text(std::string(3000, 'k'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        xls::EditableBook edit = xls::EditableBook::open(fixture(c.name));
+        const std::string sheet = edit.book().sheets()[0].name;
+        edit.setCell(sheet, c.row, c.column, c.value);
+        const std::string bytes = edit.save();
+        const xls::Book written = xls::Book::read(bytes);
+        xlstest::expectOnlyCellsChanged(edit.book(), written, {{sheet, c.row, c.column}});
+        EXPECT_EQ(cellAt(written.sheets()[0], c.row, c.column).value.text, c.value.text);
+        EXPECT_EQ(cellAt(written.sheets()[0], c.row, c.column).value.number, c.value.number);
+        const xls::CompoundFile& file = written.file();
+        EXPECT_EQ(file.majorVersion(), edit.book().file().majorVersion());
+        EXPECT_EQ(bytes.size() % file.sectorSize(), 0u);
+        EXPECT_GE(file.fatSectors().size() * file.sectorSize() / 4, bytes.size() / file.sectorSize() - 1) << "the FAT covers every sector";
+        const bool small = written.stream().size() < 4096;
+        const xls::DirectoryEntry& entry = file.entries()[written.workbookEntry()];
+        EXPECT_EQ(entry.size, written.stream().size());
+        // A stream in the mini stream is found through the mini FAT, a larger one through the FAT.
+        EXPECT_EQ(entry.startSector < (small ? file.miniFat().size() : file.fat().size()), true);
+    }
+}
+
+TEST(Declined, TypedErrorsWithTheirPlaceAndNothingHalfWritten) {
+    const std::string source = fixture("shared-formulas.xls");
+    xls::EditableBook edit = xls::EditableBook::open(source);
+    edit.setCell("Formule", 0, 3, number(1));
+    const std::string good = edit.save();
+    using K = xls::WriteErrorKind;
+    const struct {
+        const char* what;
+        std::function<void(xls::EditableBook&)> call;
+        K kind;
+        std::string sheet;
+        std::optional<int> row;
+    } cases[] = {
+        {"no such sheet", [](auto& e) { e.setCell("Bilanca", 0, 0, number(1)); }, K::NoSuchSheet, "Bilanca", std::nullopt},
+        {"row past BIFF8", [](auto& e) { e.setCell("Formule", 65536, 0, number(1)); }, K::CellOutsideLimits, "Formule", 65536},
+        {"column past BIFF8", [](auto& e) { e.setCell("Formule", 3, 256, number(1)); }, K::CellOutsideLimits, "Formule", 3},
+        {"negative row", [](auto& e) { e.setCell("Formule", -1, 0, number(1)); }, K::CellOutsideLimits, "Formule", std::nullopt},
+        {"text too long", [](auto& e) { e.setCell("Formule", 0, 4, text(std::string(32768, 'a'))); }, K::TextTooLong, "Formule", 0},
+        {"not a number", [](auto& e) { e.setCell("Formule", 0, 4, number(std::nan(""))); }, K::NumberNotStorable, "Formule", 0},
+        {"infinite result", [](auto& e) { e.setFormulaResult("Formule", 1, 1, number(INFINITY)); }, K::NumberNotStorable, "Formule", 1},
+        {"result of a number cell", [](auto& e) { e.setFormulaResult("Formule", 0, 0, number(1)); }, K::NotAFormulaCell, "Formule", 0},
+        {"result of an empty cell", [](auto& e) { e.setFormulaResult("Formule", 40, 0, number(1)); }, K::NotAFormulaCell, "Formule", 40},
+        {"result after a value", [](auto& e) { e.setFormulaResult("Formule", 0, 3, number(1)); }, K::NotAFormulaCell, "Formule", 0},
+        {"shared formula's first cell", [](auto& e) { e.setCell("Formule", 0, 1, number(1)); }, K::FormulaAnchor, "Formule", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.call(edit);
+            ADD_FAILURE() << "no error";
+        } catch (const xls::WriteError& e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.what();
+            EXPECT_EQ(e.where().sheet, c.sheet);
+            EXPECT_EQ(e.where().row, c.row);
+        }
+        EXPECT_TRUE(edit.save() == good) << "a refused call changed the workbook";
+    }
+    // A later cell of the shared range may take a value; the range's other cells keep the formula.
+    edit.setCell("Formule", 4, 1, number(-1));
+    const xls::Book written = xls::Book::read(edit.save());
+    EXPECT_EQ(cellAt(written.sheets()[0], 4, 1).value.number, -1);
+    EXPECT_FALSE(cellAt(written.sheets()[0], 4, 1).formula);
+    EXPECT_TRUE(cellAt(written.sheets()[0], 5, 1).formula->shared);
+    EXPECT_EQ(cellAt(written.sheets()[0], 5, 1).formula->tokens, cellAt(edit.book().sheets()[0], 5, 1).formula->tokens);
+}
+
+TEST(Damage, AFormTheReaderAcceptsIsWrittenOrDeclinedNeverCrashed) {
+    // Every byte of two small workbooks changed in turn: what the reader
+    // accepts, the writer either writes into a file the reader accepts again
+    // or declines with a WriteError.
+    for (const char* name : {"mulrk-mulblank.xls", "formula-results.xls"}) {
+        const std::string original = fixture(name);
+        for (std::size_t at = 0; at < original.size(); at += 3) {
+            for (unsigned char change : {0xFF, 0x01, 0x80}) {
+                std::string damaged = original;
+                damaged[at] = static_cast<char>(damaged[at] ^ change);
+                std::optional<xls::EditableBook> edit;
+                try {
+                    edit = xls::EditableBook::open(damaged);
+                } catch (const xls::ReadError&) {
+                    continue;
+                }
+                try {
+                    if (edit->book().sheets().empty()) continue;
+                    const std::string sheet = edit->book().sheets()[0].name;
+                    edit->setCell(sheet, 0, 0, number(1));
+                    edit->setCell(sheet, 2, 3, text("Iznos čćđ"));
+                    edit->setCell(sheet, 40, 1, number(2));
+                    const xls::Book again = xls::Book::read(edit->save());
+                    EXPECT_EQ(again.sheets().size(), edit->book().sheets().size()) << name << " byte " << at;
+                } catch (const xls::WriteError&) {
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << name << " byte " << at << " ^" << int(change) << ": " << e.what();
+                }
+            }
+        }
+    }
+}
+
+TEST(Errors, EveryWriteKindHasItsOwnCroatianLine) {
+    std::vector<std::string> lines;
+    for (int k = 0; k <= static_cast<int>(xls::WriteErrorKind::StreamTooLarge); ++k) {
+        lines.push_back(xls::userDescription(static_cast<xls::WriteErrorKind>(k)));
+    }
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(std::adjacent_find(lines.begin(), lines.end()), lines.end()) << "two kinds share a description";
+}
+
+}  // namespace
