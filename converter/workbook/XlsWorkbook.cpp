@@ -1,83 +1,292 @@
 #include "workbook/XlsWorkbook.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <stdexcept>
 
+#include "xls/formula/Recalculation.h"
 #include "xls/formula/Render.h"
 #include "xlsx/CellRef.h"
+#include "xlsx/DateSerial.h"
 #include "xlsx/Errors.h"
 
 namespace vetrano::workbook {
 
+namespace {
+
+namespace formula = xls::formula;
+
+std::span<const std::uint8_t> bytesOf(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// Paths are UTF-8 text; on Windows the file system takes them as UTF-16.
+std::filesystem::path utf8Path(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+std::string a1(int row, int column) { return xlsx::CellRef{row + 1, column + 1}.toA1(); }
+
+formula::Value toFormulaValue(const xls::Value& v) {
+    switch (v.kind) {
+        case xls::Value::Kind::Empty: return {};
+        case xls::Value::Kind::Number: return formula::Value::number(v.number);
+        case xls::Value::Kind::Text: return formula::Value::text(v.text);
+        case xls::Value::Kind::Boolean: return formula::Value::boolean(v.boolean);
+        case xls::Value::Kind::Error:
+            return formula::Value::error(formula::isErrorCode(v.error) ? static_cast<formula::ErrorCode>(v.error)
+                                                                        : formula::ErrorCode::NA);
+    }
+    return {};
+}
+
+xls::Value toBookValue(const formula::Value& v) {
+    xls::Value out;
+    switch (v.kind()) {
+        case formula::Value::Kind::Empty: break;
+        case formula::Value::Kind::Number:
+            out.kind = xls::Value::Kind::Number;
+            out.number = v.asNumber();
+            break;
+        case formula::Value::Kind::Text:
+            out.kind = xls::Value::Kind::Text;
+            out.text = v.asText();
+            break;
+        case formula::Value::Kind::Boolean:
+            out.kind = xls::Value::Kind::Boolean;
+            out.boolean = v.asBoolean();
+            break;
+        case formula::Value::Kind::Error:
+            out.kind = xls::Value::Kind::Error;
+            out.error = static_cast<std::uint8_t>(v.asError());
+            break;
+    }
+    return out;
+}
+
+// A value the modes write, as the record stream stores it: a date is its
+// serial number, shown by the cell's own date format.
+xls::Value toBookValue(const CellValue& v, bool date1904) {
+    xls::Value out;
+    switch (v.kind()) {
+        case CellValue::Kind::Empty: break;
+        case CellValue::Kind::Integer:
+        case CellValue::Kind::Real:
+            out.kind = xls::Value::Kind::Number;
+            out.number = v.asReal();
+            break;
+        case CellValue::Kind::Text:
+            out.kind = xls::Value::Kind::Text;
+            out.text = v.asText();
+            break;
+        case CellValue::Kind::Boolean:
+            out.kind = xls::Value::Kind::Boolean;
+            out.boolean = v.asBoolean();
+            break;
+        case CellValue::Kind::Date:
+            out.kind = xls::Value::Kind::Number;
+            out.number = xlsx::detail::toSerial(v.asDate(), date1904);
+            break;
+        case CellValue::Kind::Formula: break;
+    }
+    return out;
+}
+
+std::string describeProblem(const formula::Problem& p) {
+    switch (p.kind) {
+        case formula::Problem::Kind::Malformed: return "formula se ne može pročitati (" + p.detail + ")";
+        case formula::Problem::Kind::Unsupported: return (p.unsupported ? p.unsupported->what : p.detail) + " nije podržano";
+        case formula::Problem::Kind::Cycle: return "formula se kružno poziva na samu sebe";
+        case formula::Problem::Kind::DependsOnFailed:
+            return "formula čita ćeliju " + a1(p.cause.row, p.cause.column) + ", koja nije izračunata";
+    }
+    return p.detail;
+}
+
+}  // namespace
+
 class XlsWorkbook::XlsSheet : public Sheet {
 public:
-    XlsSheet(const XlsWorkbook& owner, const xls::Sheet& sheet, int index) : owner_(owner), sheet_(sheet), index_(index) {}
+    XlsSheet(XlsWorkbook& owner, std::size_t index) : owner_(owner), index_(index) {}
     using Sheet::cell;
     using Sheet::set;
 
-    const std::string& name() const override { return sheet_.name; }
+    const std::string& name() const override { return sheet().name; }
 
     CellValue cell(int row, int column) const override {
-        const xls::Cell* found = sheet_.cell(row - 1, column - 1);
+        if (const auto w = owner_.written_.find({index_, row - 1, column - 1}); w != owner_.written_.end()) return w->second;
+        const xls::Cell* found = sheet().cell(row - 1, column - 1);
         if (!found) return CellValue();
-        const CellValue value = xls::officeValue(*found, owner_.book_.date1904());
+        const CellValue value = xls::officeValue(*found, owner_.book().date1904());
         if (!found->formula) return value;
         return CellValue::formula(formulaText(*found), value);
     }
 
-    void set(int, int, const CellValue&) override {
-        throw std::logic_error("the form " + owner_.path_ + " was opened for reading");
+    void set(int row, int column, const CellValue& value) override {
+        if (!owner_.writable_) throw std::logic_error("the form " + owner_.path_ + " was opened for reading");
+        if (value.kind() == CellValue::Kind::Formula) {
+            throw EngineDeclines("list " + name() + ", ćelija " + a1(row - 1, column - 1) + ": upisuje se formula =" +
+                                 value.formulaText());
+        }
+        owner_.editable_.setCell(name(), row - 1, column - 1, toBookValue(value, owner_.book().date1904()));
+        owner_.written_[{index_, row - 1, column - 1}] = value;
     }
 
-private:
     std::string formulaText(const xls::Cell& cell) const {
         const xls::Formula& f = *cell.formula;
-        const auto bytes = [](const std::string& s) {
-            return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
-        };
-        const xls::formula::FormulaBytes tokens{bytes(f.tokens), bytes(f.extra), {index_, cell.row, cell.column}, f.shared};
+        const formula::FormulaBytes tokens{bytesOf(f.tokens), bytesOf(f.extra),
+                                           {static_cast<int>(index_), cell.row, cell.column}, f.shared};
         try {
-            return xls::formula::render(xls::formula::parse(tokens), owner_.names_);
-        } catch (const xls::formula::ParseError& e) {
+            return formula::render(formula::parse(tokens), owner_.names_);
+        } catch (const formula::ParseError& e) {
             throw xlsx::FormatError("unreadable formula: " + std::string(e.what()),
-                                    xlsx::Location(owner_.path_, sheet_.name, xlsx::CellRef{cell.row + 1, cell.column + 1}.toA1()));
+                                    xlsx::Location(owner_.path_, name(), a1(cell.row, cell.column)));
         }
     }
 
-    const XlsWorkbook& owner_;
-    const xls::Sheet& sheet_;
-    int index_;
+private:
+    const xls::Sheet& sheet() const { return owner_.book().sheets()[index_]; }
+
+    XlsWorkbook& owner_;
+    std::size_t index_;
 };
 
-std::unique_ptr<XlsWorkbook> XlsWorkbook::open(const std::string& path, std::string bytes) {
-    return std::make_unique<XlsWorkbook>(path, xls::Book::read(std::move(bytes)));
-}
-
-XlsWorkbook::XlsWorkbook(std::string path, xls::Book book) : path_(std::move(path)), book_(std::move(book)) {
-    for (const xls::Sheet& sheet : book_.sheets()) names_.sheetNames.push_back(sheet.name);
-    for (const xls::SheetReference& ref : book_.sheetReferences())
+XlsWorkbook::XlsWorkbook(std::string path, xls::EditableBook editable, bool writable)
+    : path_(std::move(path)), editable_(std::move(editable)), writable_(writable) {
+    for (const xls::Sheet& sheet : book().sheets()) names_.sheetNames.push_back(sheet.name);
+    for (const xls::SheetReference& ref : book().sheetReferences())
         names_.xti.push_back({ref.ownWorkbook, ref.firstSheet, ref.lastSheet});
-    for (const xls::DefinedName& name : book_.names()) names_.names.push_back(name.name);
+    for (const xls::DefinedName& name : book().names()) names_.names.push_back(name.name);
 }
 
 XlsWorkbook::~XlsWorkbook() = default;
 
+std::unique_ptr<XlsWorkbook> XlsWorkbook::open(const std::string& path, std::string bytes) {
+    return std::unique_ptr<XlsWorkbook>(new XlsWorkbook(path, xls::EditableBook::open(std::move(bytes)), false));
+}
+
+std::unique_ptr<XlsWorkbook> XlsWorkbook::openForWriting(const std::string& path, std::string bytes) {
+    std::unique_ptr<XlsWorkbook> book(new XlsWorkbook(path, xls::EditableBook::open(std::move(bytes)), true));
+    // A formula the engine cannot compute would keep a wrong total after the
+    // writes: such a form is found out before anything is written.
+    book->recalculated();
+    return book;
+}
+
 std::vector<std::string> XlsWorkbook::sheetNames() const { return names_.sheetNames; }
 
-bool XlsWorkbook::hasSheet(std::string_view name) const { return book_.sheet(name) != nullptr; }
+bool XlsWorkbook::hasSheet(std::string_view name) const { return book().sheet(name) != nullptr; }
 
 Sheet& XlsWorkbook::sheet(std::string_view name) {
     if (const auto found = sheets_.find(name); found != sheets_.end()) return *found->second;
-    const auto& all = book_.sheets();
+    const auto& all = book().sheets();
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (all[i].name != name) continue;
-        return *sheets_.emplace(std::string(name), std::make_unique<XlsSheet>(*this, all[i], static_cast<int>(i)))
-                    .first->second;
+        return *sheets_.emplace(std::string(name), std::make_unique<XlsSheet>(*this, i)).first->second;
     }
     throw xlsx::SheetNotFound("no sheet named " + std::string(name), xlsx::Location(path_, std::string(name)));
 }
 
-void XlsWorkbook::save(const std::string&) {
-    throw std::logic_error("the form " + path_ + " was opened for reading");
+std::vector<std::tuple<std::size_t, int, int, xls::Value>> XlsWorkbook::recalculated() const {
+    // The cells that are no formulas: those written, then the form's own.
+    class Cells : public formula::CellSource {
+    public:
+        explicit Cells(const XlsWorkbook& book) : book_(book) {}
+
+        formula::Value value(const formula::CellPos& at) const override {
+            const auto sheet = static_cast<std::size_t>(at.sheet);
+            if (const auto w = book_.written_.find({sheet, at.row, at.column}); w != book_.written_.end())
+                return toFormulaValue(toBookValue(w->second, book_.book().date1904()));
+            if (sheet >= book_.book().sheets().size()) return {};
+            const xls::Cell* cell = book_.book().sheets()[sheet].cell(at.row, at.column);
+            return cell ? toFormulaValue(cell->value) : formula::Value();
+        }
+
+        void forEachCell(int sheet, int firstRow, int firstColumn, int lastRow, int lastColumn,
+                         const std::function<void(const formula::CellPos&, const formula::Value&)>& visit) const override {
+            const auto index = static_cast<std::size_t>(sheet);
+            if (index >= book_.book().sheets().size()) return;
+            const std::vector<xls::Cell>& cells = book_.book().sheets()[index].cells;
+            auto it = std::lower_bound(cells.begin(), cells.end(), firstRow,
+                                       [](const xls::Cell& c, int row) { return c.row < row; });
+            for (; it != cells.end() && it->row <= lastRow; ++it) {
+                if (it->column < firstColumn || it->column > lastColumn) continue;
+                if (book_.written_.count({index, it->row, it->column})) continue;
+                visit({sheet, it->row, it->column}, toFormulaValue(it->value));
+            }
+            for (auto w = book_.written_.lower_bound({index, firstRow, 0});
+                 w != book_.written_.end() && std::get<0>(w->first) == index && std::get<1>(w->first) <= lastRow; ++w) {
+                const int column = std::get<2>(w->first);
+                if (column < firstColumn || column > lastColumn) continue;
+                visit({sheet, std::get<1>(w->first), column}, toFormulaValue(toBookValue(w->second, book_.book().date1904())));
+            }
+        }
+
+    private:
+        const XlsWorkbook& book_;
+    };
+
+    std::vector<formula::FormulaCell> formulas;
+    for (const xls::FormulaCell& f : editable_.formulaCells()) {
+        if (written_.count({f.sheet, f.row, f.column})) continue;
+        const auto tokens = bytesOf(f.formula->tokens);
+        const auto extra = bytesOf(f.formula->extra);
+        formulas.push_back({{static_cast<int>(f.sheet), f.row, f.column},
+                            {tokens.begin(), tokens.end()},
+                            {extra.begin(), extra.end()},
+                            f.formula->shared,
+                            toFormulaValue(f.cached)});
+    }
+    const formula::RecalculatedWorkbook result = formula::recalculate(formulas, names_, Cells(*this));
+    for (const formula::Recalculated& r : result.cells) {
+        if (!r.problem) continue;
+        throw EngineDeclines("list " + names_.sheetNames.at(static_cast<std::size_t>(r.cell.sheet)) + ", ćelija " +
+                             a1(r.cell.row, r.cell.column) + ", formula =" + r.text + ": " + describeProblem(*r.problem));
+    }
+    std::vector<std::tuple<std::size_t, int, int, xls::Value>> changed;
+    for (const std::size_t i : result.changed) {
+        const formula::Recalculated& r = result.cells[i];
+        changed.emplace_back(static_cast<std::size_t>(r.cell.sheet), r.cell.row, r.cell.column, toBookValue(*r.value));
+    }
+    return changed;
+}
+
+std::string XlsWorkbook::bytes() {
+    for (const auto& [sheet, row, column, value] : recalculated())
+        editable_.setFormulaResult(names_.sheetNames.at(sheet), row, column, value);
+    // Readers that keep the cached results see right ones; Excel computes them
+    // once more on opening.
+    editable_.setRecalculation({.recalcIdOnOpen = true, .alwaysCalcFormulas = false});
+    return editable_.save();
+}
+
+void XlsWorkbook::save(const std::string& path) {
+    if (!writable_) throw std::logic_error("the form " + path_ + " was opened for reading");
+    const std::string content = bytes();
+    namespace fs = std::filesystem;
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    const fs::path target = utf8Path(path);
+    fs::path temporary = target;
+    temporary += "." + std::to_string(random() % 1000000000) + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            throw xlsx::IoError("the workbook could not be written", xlsx::Location(path));
+        }
+    }
+    std::error_code ec;
+    fs::rename(temporary, target, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        throw xlsx::IoError("the workbook could not be put in place: " + ec.message(), xlsx::Location(path));
+    }
 }
 
 }  // namespace vetrano::workbook

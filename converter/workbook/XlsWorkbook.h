@@ -2,38 +2,66 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <tuple>
 
 #include "workbook/Workbook.h"
-#include "xls/core/Book.h"
+#include "xls/core/EditableBook.h"
 #include "xls/formula/Formula.h"
 
 namespace vetrano::workbook {
 
-// A form read by our own .xls engine, its cells as the office path shows
+// Our own engine does not take this form: a formula it does not compute, or
+// a value it does not write. The run takes the office path for it; what()
+// names the sheet, the cell and the formula.
+class EngineDeclines : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A form held by our own .xls engine. Its cells read as the office path shows
 // them: numbers as LibreOffice writes them, a formula with its text and
-// cached result, a date by its format.
+// cached result, a date by its format. A form opened for writing takes the
+// cells the modes write into its own record stream, and its save computes
+// every formula again, so that each cached result is right.
 class XlsWorkbook : public Workbook {
 public:
     // Throws xls::ReadError for a file the engine declines or finds damaged.
     static std::unique_ptr<XlsWorkbook> open(const std::string& path, std::string bytes);
-    XlsWorkbook(std::string path, xls::Book book);
+    // The same for a form to write into. Throws EngineDeclines as well, for a
+    // formula the engine does not compute.
+    static std::unique_ptr<XlsWorkbook> openForWriting(const std::string& path, std::string bytes);
     ~XlsWorkbook() override;
 
     const std::string& path() const override { return path_; }
     std::vector<std::string> sheetNames() const override;
     bool hasSheet(std::string_view name) const override;
     Sheet& sheet(std::string_view name) override;
-    // Throws std::logic_error: forms read here are read, not written.
+    // Writes the form as .xls through a temporary file beside `path`, so that
+    // a failed save leaves nothing at `path`. Throws std::logic_error for a
+    // form opened for reading, xls::WriteError, and std::system_error when the
+    // file cannot be written.
     void save(const std::string& path) override;
 
-    const xls::Book& book() const { return book_; }
+    // The bytes a save writes.
+    std::string bytes();
+    const xls::Book& book() const { return editable_.book(); }
 
 private:
     class XlsSheet;
+    XlsWorkbook(std::string path, xls::EditableBook editable, bool writable);
+    // Every formula computed over the form as written; the cells whose cached
+    // result changes and their new results. Throws EngineDeclines.
+    std::vector<std::tuple<std::size_t, int, int, xls::Value>> recalculated() const;
+
     std::string path_;
-    xls::Book book_;
+    xls::EditableBook editable_;
+    bool writable_;
     xls::formula::Workbook names_;
+    // Written cells by sheet index, 0-based row and column.
+    std::map<std::tuple<std::size_t, int, int>, CellValue> written_;
     std::map<std::string, std::unique_ptr<XlsSheet>, std::less<>> sheets_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "Office.h"
@@ -62,6 +63,37 @@ INSTANTIATE_TEST_SUITE_P(Forms, BundledForm,
 
 TEST(XlsWorkbook, SharedFormulasShowTheirTextAtEveryCell) {
     EXPECT_GT(expectSameAsOffice(std::string(VETRANO_XLS_FIXTURES) + "/shared-formulas.xls"), 3);
+}
+
+// Last year's amounts written into the blank form by our own engine: every
+// cell, and every total the office program computes from them, as our reader
+// shows the saved form, with no office program involved in writing it.
+TEST(XlsWorkbook, AFormWrittenHereHoldsTheTotalsTheOfficeProgramComputes) {
+    testsupport::TempDir dir;
+    const std::string oldPath = testsupport::examplePath("gfi/GFI-2022-prethodna.xls").string();
+    const std::string blankPath = testsupport::examplePath("gfi/GFI-2023-prazan.xls").string();
+    auto old = vetrano::workbook::XlsWorkbook::open(oldPath, testsupport::readFile(oldPath));
+    auto blank = vetrano::workbook::XlsWorkbook::openForWriting(blankPath, testsupport::readFile(blankPath));
+    int written = 0;
+    for (const char* sheet : {"Bilanca", "RDG"}) {
+        for (int row = 8; row <= 135; ++row) {
+            const CellValue amount = old->sheet(sheet).cell(row, 10);
+            if (!amount.isNumber() || blank->sheet(sheet).cell(row, 9).kind() == CellValue::Kind::Formula) continue;
+            blank->sheet(sheet).set(row, 9, CellValue::real(std::round(amount.asReal() / 7.5345 * 100) / 100));
+            ++written;
+        }
+    }
+    blank->sheet("RefStr").set("C29", CellValue::text("Čokolada d.o.o."));
+    blank->sheet("RefStr").set("C4", CellValue::date({2023, 1, 1}));
+    ASSERT_GT(written, 100);
+    EXPECT_EQ(blank->sheet("RefStr").cell("C29"), CellValue::text("Čokolada d.o.o."));
+
+    const std::string saved = dir.file("novi.xls");
+    blank->save(saved);
+    EXPECT_GT(expectSameAsOffice(saved), 50);
+    auto back = vetrano::workbook::XlsWorkbook::open(saved, testsupport::readFile(saved));
+    EXPECT_EQ(back->sheet("RefStr").cell("C4"), CellValue::date({2023, 1, 1}));
+    EXPECT_EQ(back->sheet("RefStr").cell("C29"), CellValue::text("Čokolada d.o.o."));
 }
 
 TEST(XlsWorkbook, AFormReadHereIsNotWritten) {
