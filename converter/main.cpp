@@ -84,7 +84,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<vetrano::office::WorkingDirectoryLock> lock;
     vetrano::dispatch(modes, context, [&] {
         try {
-            lock = std::make_unique<vetrano::office::WorkingDirectoryLock>(workingFolder.empty() ? "." : workingFolder);
+            const std::string folder = workingFolder.empty() ? "." : workingFolder;
+            lock = std::make_unique<vetrano::office::WorkingDirectoryLock>(
+                folder, [&] { out.line("U mapi " + folder + " radi drugo pokretanje pretvarača: čeka se da završi"); });
+            lock->removeLeftovers();
             return true;
         } catch (const vetrano::office::WorkingDirectoryError& e) {
             out.err(e.what());
