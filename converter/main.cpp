@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     // Before anything is started or written: an interrupt from here on ends
     // the office processes and removes the working files.
     vetrano::office::installInterruptHandlers();
-    vetrano::office::RunOffices offices(args.value("-default").value_or(""));
+    vetrano::office::RunOffices offices(args.value("-default").value_or(""), out);
     // LibreOffice's start is most of a single form's time: it runs while the
     // arguments are checked.
     const auto modes = vetrano::modeTable();

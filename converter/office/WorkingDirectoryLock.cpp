@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "office/FileSystem.h"
 #include "office/UserMessage.h"
@@ -60,33 +61,35 @@ std::string keyOf(const std::string& directory) {
     return hex;
 }
 
-// The per-user folder for the locks of runs, where no other user can make
-// or take a name: the runtime folder of the session, else a folder beside
-// the per-user cache (not in it: deleting the cache stays safe while a run
-// holds a lock). The shared temporary folder only when neither can be told.
-fs::path runtimeFolder() {
+// The per-user folders for the locks of runs, the first that can be had:
+// where no other user can make or take a name, the runtime folder of the
+// session, else a folder beside the per-user cache (not in it: deleting the
+// cache stays safe while a run holds a lock). The shared temporary folder
+// only when neither can be had.
+std::vector<fs::path> lockFolderCandidates() {
     std::error_code ec;
 #ifdef _WIN32
-    fs::path folder = fs::temp_directory_path(ec) / "vetrano";
-    fs::create_directories(folder, ec);
-    return folder;
+    return {fs::temp_directory_path(ec) / "vetrano"};
 #else
+    std::vector<fs::path> candidates;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime == '/' && fs::is_directory(runtime, ec)) return fs::path(runtime) / "vetrano";
-    if (const std::string cache = userCacheFolder(); !cache.empty()) {
-        const fs::path folder = toPath(cache + "-locks");
-        fs::create_directories(folder.parent_path(), ec);
-        return folder;
-    }
-    return fs::temp_directory_path(ec) / ("vetrano-" + std::to_string(::getuid()));
+    if (runtime && *runtime == '/' && fs::is_directory(runtime, ec)) candidates.push_back(fs::path(runtime) / "vetrano");
+    if (const std::string cache = userCacheFolder(); !cache.empty()) candidates.push_back(toPath(cache + "-locks"));
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
+        candidates.push_back(fs::path(home) / ".cache" / "vetrano-locks");
+    candidates.push_back(fs::temp_directory_path(ec) / ("vetrano-" + std::to_string(::getuid())));
+    return candidates;
 #endif
 }
 
-// The folder of the locks, made private to the user; a folder of that name
-// that belongs to someone else is not used.
-std::string lockFolder() {
-    const fs::path folder = runtimeFolder();
-#ifndef _WIN32
+// Makes `folder` private to the user; a folder of that name that belongs to
+// someone else is not used.
+void makePrivate(const fs::path& folder) {
+    std::error_code ec;
+#ifdef _WIN32
+    fs::create_directories(folder, ec);
+#else
+    fs::create_directories(folder.parent_path(), ec);
     ::mkdir(folder.c_str(), 0700);
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0) throw std::system_error(errno, std::generic_category());
@@ -96,7 +99,19 @@ std::string lockFolder() {
     if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
         throw std::system_error(errno, std::generic_category());
 #endif
-    return fromPath(folder);
+}
+
+std::string lockFolder() {
+    std::system_error last(std::make_error_code(std::errc::no_such_file_or_directory));
+    for (const fs::path& folder : lockFolderCandidates()) {
+        try {
+            makePrivate(folder);
+            return fromPath(folder);
+        } catch (const std::system_error& e) {
+            last = e;
+        }
+    }
+    throw last;
 }
 
 // The working files are written there, so a directory that cannot take a file
