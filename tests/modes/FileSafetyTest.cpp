@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -25,6 +26,7 @@
 #include "office/LibreOfficeProfile.h"
 #include "office/LibreOfficeRunner.h"
 #include "office/UnoOffice.h"
+#include "office/WorkingDirectoryLock.h"
 
 namespace fs = std::filesystem;
 using modetest::ModeRun;
@@ -317,6 +319,47 @@ TEST(FileSafety, AnInterruptedRunLeavesTheFolderAsItFoundIt) {
         EXPECT_EQ(namesIn(f.dir.path() / "stari"), (Lines{"a.xls", "b.xls"}));
         for (const auto& [form, bytes] : before) EXPECT_EQ(testsupport::readFile(form), bytes) << form;
     }
+}
+
+// The run lock is the user's own: a name another user made in the shared
+// temporary folder does not stop the run. A run that finds another in its
+// folder says once that it waits, and goes on when that one has ended.
+TEST(FileSafety, TheRunLockIsTheUsersOwnAndAWaitIsTold) {
+    Forms f;
+    TempDir outside;
+    const fs::path shared = outside.path() / "tmp";
+    fs::create_directories(shared);
+    const std::string blocker = "vetrano-" + std::to_string(::getuid());
+    testsupport::writeFile(shared / blocker, "");
+    const testsupport::EnvironmentVariable runtime("XDG_RUNTIME_DIR", std::nullopt);
+    const testsupport::EnvironmentVariable temporary("TMPDIR", shared.string());
+    // The converter's cache (and with it its lock) is beside its output.
+    const testsupport::EnvironmentVariable cache("XDG_CACHE_HOME", outside / "cache");
+    const std::string gfiBefore = testsupport::readFile(f.gfi);
+    const std::string waitLine = "U mapi " + f.dir.str() + " radi drugo pokretanje pretvarača: čeka se da završi";
+
+    std::optional<vetrano::office::WorkingDirectoryLock> other(std::in_place, f.dir.str());
+    const std::string output = outside / "out.txt";
+    const int converter = modetest::startProgram(
+        f.dir.path(), {"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.gfiBlank, "-o", outside / "GFI-2023.xls"}, output);
+    EXPECT_TRUE(eventually(
+        [&] { return fs::exists(output) && testsupport::readFile(output).find(waitLine) != std::string::npos; }, 30s));
+    std::this_thread::sleep_for(300ms);
+    int status = 0;
+    EXPECT_EQ(waitpid(converter, &status, WNOHANG), 0) << "the run went on while the folder was held";
+    EXPECT_FALSE(fs::exists(outside / "GFI-2023.xls"));
+    other.reset();
+    waitpid(converter, &status, 0);
+
+    const std::string printed = testsupport::readFile(output);
+    EXPECT_NE(printed.find("\nSUCCESS\n"), std::string::npos) << printed.substr(0, 2000);
+    EXPECT_EQ(printed.find(waitLine), printed.rfind(waitLine)) << "told once";
+    EXPECT_EQ(printed.find("GREŠKA"), std::string::npos) << printed.substr(0, 2000);
+    EXPECT_TRUE(fs::exists(outside / "GFI-2023.xls"));
+    EXPECT_EQ(namesIn(f.dir.path()), kForms);
+    EXPECT_EQ(testsupport::readFile(f.gfi), gfiBefore);
+    // The profiles that went into the temporary folder went with their processes.
+    EXPECT_TRUE(eventually([&] { return namesIn(shared) == Lines{blocker}; })) << ::testing::PrintToString(namesIn(shared));
 }
 
 // After any failure no working file stays, except a finished result that
