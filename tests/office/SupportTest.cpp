@@ -191,6 +191,51 @@ TEST(CommandLineLibreOffice, AHungRunIsKilledAndNotWaitedOnAgain) {
     }
 }
 
+// LibreOffice writes its temporary and lock files beside what it saves; the
+// output folder gets the result and nothing else, also when the conversion
+// hangs and is killed.
+TEST(CommandLineLibreOffice, TheOutputFolderGetsTheResultAndNothingElse) {
+    TempDir dir;
+    const std::string out = dir / "novi";
+    fs::create_directories(out);
+    writeFile(fs::path(out) / "lu42.tmp", "the user's own");
+    const std::string sleep = uniqueSleep();
+    // Saves as LibreOffice does: a temporary file and a lock beside the
+    // result in its -outdir, then the result; the slow one never gets there.
+    const std::string saves =
+        "#!/bin/sh\nwhile [ \"$1\" != -outdir ]; do shift; done\n"
+        ": > \"$2/lu1234abcd.tmp\"\n: > \"$2/.~lock.form.xlsx#\"\n";
+    struct Case {
+        const char* what;
+        std::string script;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"a conversion that ends", saves + "echo converted > \"$2/form.xlsx\"\nrm \"$2/.~lock.form.xlsx#\"\n",
+         "converted\n"},
+        {"a conversion killed while it saves", saves + "exec sleep " + sleep + "\n", "last year's"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(fs::path(out) / "form.xlsx", "last year's");
+        const std::string program = dir / "saving-soffice";
+        writeFile(program, c.script);
+        fs::permissions(program, fs::perms::owner_all);
+        CommandLineLibreOffice runner({program, 1s});
+        try {
+            runner.convert(dir / "form.xls", FileFormat::Xlsx, out);
+        } catch (const NoAnswerError&) {
+        }
+        Lines names;
+        for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (Lines{"form.xlsx", "lu42.tmp"}));
+        EXPECT_EQ(readFile(fs::path(out) / "form.xlsx"), c.result);
+        EXPECT_EQ(readFile(fs::path(out) / "lu42.tmp"), "the user's own");
+    }
+    EXPECT_EQ(processesRunning("/bin/sleep " + sleep), 0);
+}
+
 TEST(CommandLineLibreOffice, PassesThePinnedFilterAndAPrivateSeededProfile) {
     TempDir dir;
     const std::string program = dir / "recording-soffice";
