@@ -37,6 +37,9 @@ RunOffices::RunOffices(const std::string& blankForm, Output& out) : blankForm_(b
                                               opensAsWorkbook, [&out](const std::string& line) { out.line(line); });
     used_ = std::make_unique<BlankFormOffice>(*office_, *cache_, blankForm);
     usedRunner_ = std::make_unique<BlankFormLibreOffice>(commandLine_, *cache_, blankForm);
+#else
+    // Excel's conversions are not cached, so there is nothing to tell.
+    (void)out;
 #endif
 }
 
