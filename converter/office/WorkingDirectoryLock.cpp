@@ -20,6 +20,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -253,6 +254,13 @@ void WorkingDirectoryLock::removeLeftovers() const {
     for (const auto& entry : fs::directory_iterator(toPath(directory_), ec)) {
         const std::string name = fromPath(entry.path().filename());
         if (!isLeftoverName(name)) continue;
+#ifndef _WIN32
+        // A save folder is also made in an output folder, which may be the
+        // working folder of this run while another run still saves there.
+        if (const auto process = saveFolderProcess(name);
+            process && *process != ::getpid() && (::kill(static_cast<pid_t>(*process), 0) == 0 || errno == EPERM))
+            continue;
+#endif
         std::error_code ignored;
         // A link of that name goes, never what it points to.
         if (entry.is_directory(ignored) && !entry.is_symlink(ignored))

@@ -1,6 +1,7 @@
 #include "office/WorkingNames.h"
 
 #include <filesystem>
+#include <stdexcept>
 #include <set>
 
 #include "office/BridgeProfile.h"
@@ -66,6 +67,16 @@ std::string bridgeFolderName(std::size_t number) { return kBridge + std::to_stri
 
 std::string saveFolderName(long process, std::size_t number) {
     return kSave + std::to_string(process) + "." + std::to_string(number) + ".d";
+}
+
+std::optional<long> saveFolderProcess(const std::string& name) {
+    std::string rest;
+    if (!after(name, kSave, rest) || !numberedThen(rest, "d")) return std::nullopt;
+    try {
+        return std::stol(rest.substr(0, rest.find('.')));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 std::string writeProbeName(long process) { return kBridge + std::to_string(process) + ".probe"; }

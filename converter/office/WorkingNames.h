@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace vetrano::office {
@@ -24,6 +25,9 @@ std::string bridgeFolderName(std::size_t number);
 // LibreOffice writes its temporary files beside what it saves, and a killed
 // save would leave them among the user's files.
 std::string saveFolderName(long process, std::size_t number);
+
+// The process a save folder's name names; none for any other name.
+std::optional<long> saveFolderProcess(const std::string& name);
 
 // The file that tells whether the folder can be written.
 std::string writeProbeName(long process);

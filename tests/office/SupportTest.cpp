@@ -369,16 +369,22 @@ TEST(WorkingDirectoryLock, LivesInAFolderOnlyTheUserCanWrite) {
 }
 
 // What a killed run left under the converter's own names goes with the next
-// run; everything else stays, also behind a link of such a name.
+// run; everything else stays, also behind a link of such a name, and so does
+// the save folder of a run that still saves there (into its output folder).
 TEST(WorkingDirectoryLock, TheNextRunRemovesWhatAKilledRunLeftAndNothingElse) {
     TempDir dir;
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    waitpid(ended, nullptr, 0);
+    const std::string killedRun = std::to_string(ended);
     const Lines leftovers = {".vetrano-provjera", ".vetrano_instanca.1.d", ".vetrano_instanca.12.d",
-                             ".vetrano_convert.3.d", ".vetrano_convert.4711.probe", ".vetrano_spremanje.4711.2.d",
-                             "transferGFIinputxlsx.xlsx", "predlozakGFIinput.xlsx", "transferNPoutputxlsx.xls",
-                             ".~lock.transferGFIoutputxlsx.xlsx#"};
+                             ".vetrano_convert.3.d", ".vetrano_convert.4711.probe",
+                             ".vetrano_spremanje." + killedRun + ".2.d", "transferGFIinputxlsx.xlsx",
+                             "predlozakGFIinput.xlsx", "transferNPoutputxlsx.xls", ".~lock.transferGFIoutputxlsx.xlsx#"};
     const Lines users = {"GFI-2022.xls", "GFI-2022.xlsx", "lu1234abcd.tmp", ".~lock.GFI-2022.xlsx#",
                          ".vetrano_instanca.d", ".vetrano_instanca.x.d", ".vetrano-provjera.old",
-                         "transferGFIinputxlsx.xlsx.bak", ".vetrano_spremanje..d", "transferGFIoutput.xls"};
+                         "transferGFIinputxlsx.xlsx.bak", ".vetrano_spremanje..d", "transferGFIoutput.xls",
+                         ".vetrano_spremanje." + std::to_string(::getppid()) + ".1.d"};
     for (const std::string& name : leftovers) {
         if (name.size() > 2 && name.substr(name.size() - 2) == ".d") {
             fs::create_directories(dir.path() / name / ".vetrano_spremanje.1.1.d");
