@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "ModeRunner.h"
+#include "Processes.h"
 #include "TempDir.h"
 #include "digest/Sha256.h"
 #include "office/BlankFormCache.h"
@@ -87,6 +88,11 @@ TEST(BlankFormOnce, ACachedBlankFormThatDoesNotOpenIsMadeAgainAndNamed) {
     const std::string blank = dir.copy(testsupport::examplePath("gfi/GFI-2023-prazan.xls").string());
     const std::string form = dir.copy(testsupport::examplePath("gfi/GFI-2022-prethodna.xls").string());
     const std::string formBefore = testsupport::readFile(form);
+    // The runs' LibreOffice profiles go there, so that what is left of them
+    // can be told from other programs'.
+    const fs::path temporary = outside.path() / "tmp";
+    fs::create_directories(temporary);
+    const testsupport::EnvironmentVariable inTemporary("TMPDIR", temporary.string());
     const auto run = [&](const std::string& result) {
         const std::string output = outside / (result + ".txt");
         const int pid = modetest::startProgram(
@@ -126,4 +132,6 @@ TEST(BlankFormOnce, ACachedBlankFormThatDoesNotOpenIsMadeAgainAndNamed) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"GFI-2022-prethodna.xls", "GFI-2023-prazan.xls"}));
     EXPECT_EQ(testsupport::readFile(form), formBefore);
+    EXPECT_TRUE(fs::is_empty(temporary));
+    EXPECT_EQ(testsupport::processesWith(temporary.string()), 0);
 }

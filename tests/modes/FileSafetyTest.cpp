@@ -344,6 +344,9 @@ TEST(FileSafety, TheRunLockIsTheUsersOwnAndAWaitIsTold) {
         f.dir.path(), {"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.gfiBlank, "-o", outside / "GFI-2023.xls"}, output);
     EXPECT_TRUE(eventually(
         [&] { return fs::exists(output) && testsupport::readFile(output).find(waitLine) != std::string::npos; }, 30s));
+    // Its LibreOffice starts while it waits.
+    std::set<std::string> profiles;
+    EXPECT_TRUE(eventually([&] { return !(profiles = officeProfilesBelow(converter)).empty(); }, 30s));
     std::this_thread::sleep_for(300ms);
     int status = 0;
     EXPECT_EQ(waitpid(converter, &status, WNOHANG), 0) << "the run went on while the folder was held";
@@ -358,8 +361,11 @@ TEST(FileSafety, TheRunLockIsTheUsersOwnAndAWaitIsTold) {
     EXPECT_TRUE(fs::exists(outside / "GFI-2023.xls"));
     EXPECT_EQ(namesIn(f.dir.path()), kForms);
     EXPECT_EQ(testsupport::readFile(f.gfi), gfiBefore);
-    // The profiles that went into the temporary folder went with their processes.
+    // The profiles that went into the temporary folder went with their
+    // processes, and LibreOffice's sockets with them.
     EXPECT_TRUE(eventually([&] { return namesIn(shared) == Lines{blocker}; })) << ::testing::PrintToString(namesIn(shared));
+    EXPECT_EQ(processesWith(shared.string()), 0);
+    EXPECT_TRUE(socketsLeft(converter, profiles).empty()) << ::testing::PrintToString(socketsLeft(converter, profiles));
 }
 
 // After any failure no working file stays, except a finished result that
