@@ -67,7 +67,8 @@ ProcessSpec headlessLibreOffice(const std::string& program, const std::string& v
     spec.setEnvironment = {"TMPDIR=" + privateTemporaryFolder(spec.scratchFolder)};
     const std::string profileUrl = fileUrl(spec.scratchFolder);
     spec.args = {"-env:UserInstallation=" + profileUrl, "--headless", "--norestore", "--nolockcheck"};
-    spec.alsoRemove = pipeSocketFiles(singleInstancePipeName(profileUrl));
+    if (const std::string single = singleInstancePipeName(profileUrl); !single.empty())
+        spec.alsoRemove = pipeSocketFiles(single);
     spec.args.insert(spec.args.end(), options.begin(), options.end());
     skipLauncherScript(spec);
     return spec;
@@ -84,8 +85,10 @@ std::vector<std::string> pipeSocketFiles(const std::string& pipeName) {
 }
 
 std::string singleInstancePipeName(const std::string& profileUrl) {
-    std::string hex;
-#ifndef _WIN32
+#ifdef _WIN32
+    (void)profileUrl;
+    return {};
+#else
     // The URL is ASCII (fileUrl escapes the rest), so its UTF-16 text is each
     // byte followed by a zero.
     std::string utf16;
@@ -97,14 +100,13 @@ std::string singleInstancePipeName(const std::string& profileUrl) {
     unsigned int length = 0;
     if (EVP_Digest(utf16.data(), utf16.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
     static const char* digits = "0123456789abcdef";
+    std::string name = "SingleOfficeIPC_";
     for (unsigned int i = 0; i < length; ++i) {
-        if (digest[i] >= 16) hex += digits[digest[i] >> 4];
-        hex += digits[digest[i] & 15];
+        if (digest[i] >= 16) name += digits[digest[i] >> 4];
+        name += digits[digest[i] & 15];
     }
-#else
-    (void)profileUrl;
+    return name;
 #endif
-    return "SingleOfficeIPC_" + hex;
 }
 
 void discardProfile(const ProcessSpec& spec) {

@@ -40,6 +40,7 @@ std::vector<std::string> pipeSocketFiles(const std::string& pipeName);
 // The pipe name by which an instance with that profile (its file URL, as
 // -env:UserInstallation gives it) keeps itself single: "SingleOfficeIPC_" and
 // the MD5 of the URL's UTF-16 text, each byte in hex without a leading zero.
+// Empty where it cannot be told (and on Windows, where it names no file).
 std::string singleInstancePipeName(const std::string& profileUrl);
 
 // Removes the profile of a launch whose process never started.
