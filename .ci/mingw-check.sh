@@ -24,6 +24,7 @@ sources=(
   InterruptCleanup.cpp
   UserMessage.cpp
   WorkingDirectoryLock.cpp
+  WorkingNames.cpp
   FileSystem.cpp
   FormatBridge.cpp
   BridgeProfile.cpp

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     // Before anything is started or written: an interrupt from here on ends
     // the office processes and removes the working files.
     vetrano::office::installInterruptHandlers();
-    vetrano::office::RunOffices offices(args.value("-default").value_or(""));
+    vetrano::office::RunOffices offices(args.value("-default").value_or(""), out);
     // LibreOffice's start is most of a single form's time: it runs while the
     // arguments are checked.
     const auto modes = vetrano::modeTable();
@@ -90,7 +90,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<vetrano::office::WorkingDirectoryLock> lock;
     vetrano::dispatch(modes, context, [&] {
         try {
-            lock = std::make_unique<vetrano::office::WorkingDirectoryLock>(workingFolder.empty() ? "." : workingFolder);
+            const std::string folder = workingFolder.empty() ? "." : workingFolder;
+            lock = std::make_unique<vetrano::office::WorkingDirectoryLock>(
+                folder, [&] { out.line("U mapi " + folder + " radi drugo pokretanje pretvarača: čeka se da završi"); });
+            lock->removeLeftovers();
             return true;
         } catch (const vetrano::office::WorkingDirectoryError& e) {
             out.err(e.what());

@@ -7,6 +7,8 @@
 #include "izvjesce/Iznos.h"
 #include "izvjesce/Zbrojevi.h"
 #include "office/FileSystem.h"
+#include "office/InterruptCleanup.h"
+#include "office/WorkingNames.h"
 #include "prijenos/PrijenosIznosa.h"
 #include "xlsx/Errors.h"
 
@@ -15,11 +17,6 @@ namespace vetrano {
 using izvjesce::VrijednostProvjere;
 
 namespace {
-
-// The working copy of the read-back lives in a folder of its own, so that
-// LibreOffice, which names its copy after the delivered file, cannot write
-// over a workbook of the user's that happens to share that name.
-const char* const kMapaProvjere = ".vetrano-provjera";
 
 std::string tekstCelije(const xlsx::CellValue& value) {
     const xlsx::CellValue& v = value.result();
@@ -140,7 +137,10 @@ void IzvjesceObrasca::procitaj(const std::string& gotov) {
     izvjesce::IshodProvjere& provjera = izvjesce_.provjera;
     provjera = {};
     office::FileSystem& files = ctx_.files;
-    const std::string mapa = office::fromPath(office::toPath(ctx_.workingFolder) / kMapaProvjere);
+    // The working copy of the read-back lives in a folder of its own, so that
+    // LibreOffice, which names its copy after the delivered file, cannot write
+    // over a workbook of the user's that happens to share that name.
+    const std::string mapa = office::fromPath(office::toPath(ctx_.workingFolder) / office::kReadBackFolder);
     office::BridgeProfile profil = profil_;
     profil.workingCopies = {"isporuceni.xlsx"};
     profil.instance = office::ExcelInstance::PerOperation;
@@ -149,6 +149,7 @@ void IzvjesceObrasca::procitaj(const std::string& gotov) {
     profil.libreErrorToXlsx.clear();
     try {
         files.makeFreshFolder(mapa);
+        office::removeFilesOnInterrupt(mapa, "", true);
         // The bridge's own lines about the office application are no part of
         // the verification; a read-back that fails says so below.
         RecordingOutput tiho;
@@ -172,8 +173,10 @@ void IzvjesceObrasca::procitaj(const std::string& gotov) {
     try {
         files.removeTree(mapa);
     } catch (const std::exception&) {
-        // A folder left behind holds only a copy of the delivered form.
+        // A folder left behind holds only a copy of the delivered form; the
+        // next run in this folder removes it.
     }
+    office::forgetFilesOnInterrupt(mapa, "");
 }
 
 bool IzvjesceObrasca::provjeri(const std::string& gotov) {

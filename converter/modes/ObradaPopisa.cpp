@@ -16,6 +16,7 @@
 #include "office/FormatBridge.h"
 #include "office/InterruptCleanup.h"
 #include "office/OfficeInstances.h"
+#include "office/WorkingNames.h"
 
 #ifdef __linux__
 #include <sched.h>
@@ -103,7 +104,7 @@ public:
            std::size_t broj, const std::shared_ptr<office::DeliveredDestinations>& isporuceni)
         : ured_(std::move(ured)),
           files_(ctx.files),
-          mapa_(office::fromPath(office::toPath(ctx.workingFolder) / (".vetrano_instanca." + std::to_string(broj) + ".d"))),
+          mapa_(office::fromPath(office::toPath(ctx.workingFolder) / office::workerFolderName(broj))),
           radni_{ctx.args, izlaz_, ured_->office(), ured_->libreOffice(), ctx.files, ctx.danas, mapa_, ctx.sada},
           dijeliAplikaciju_(profil.instance == office::ExcelInstance::SharedByMode) {
         try {

@@ -59,8 +59,8 @@ std::string userCacheFolder() {
 #endif
 }
 
-BlankFormCache::BlankFormCache(std::string folder, std::string officeVersion)
-    : folder_(std::move(folder)), version_(std::move(officeVersion)) {}
+BlankFormCache::BlankFormCache(std::string folder, std::string officeVersion, OpenCheck opens, Notice notice)
+    : folder_(std::move(folder)), version_(std::move(officeVersion)), opens_(std::move(opens)), notice_(std::move(notice)) {}
 
 // Hashed once per run as long as the file stays as it was.
 std::string BlankFormCache::hashOf(const std::string& blankForm) {
@@ -106,6 +106,19 @@ bool BlankFormCache::copyTo(const std::string& blankForm, const std::string& des
                 removeQuietly(entry);
             }
             return false;
+        }
+        // Whole, but not a workbook the modes can open: left in place it
+        // would fail every later run with this blank form.
+        if (opens_) {
+            if (!opens_(destination)) {
+                removeQuietly(toPath(destination));
+                removeQuietly(record);
+                removeQuietly(entry);
+                if (notice_)
+                    notice_("Spremljena radna kopija praznog obrasca " + blankForm + " u predmemoriji " + folder_ +
+                            " ne može se otvoriti: uklonjena je i izrađuje se ponovno");
+                return false;
+            }
         }
         return true;
     } catch (const std::exception&) {

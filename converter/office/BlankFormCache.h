@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -13,11 +14,19 @@ std::string userCacheFolder();
 // for every client of a year, and converting it is a third of a form's office
 // work; an entry is keyed by the form's content and only serves the office
 // version that wrote it. An entry that is damaged or was written by another
-// version is removed and made again, never used.
+// version is removed and made again, never used; so is one that the modes
+// cannot open, which is told with a line, since the cache otherwise goes
+// unseen.
 class BlankFormCache {
 public:
+    // Whether a workbook opens as the modes open it.
+    using OpenCheck = std::function<bool(const std::string& path)>;
+    // Takes a line for the user.
+    using Notice = std::function<void(const std::string& line)>;
+
     // No entry is used or kept when `folder` or `officeVersion` is empty.
-    BlankFormCache(std::string folder, std::string officeVersion);
+    // Without `opens`, every entry whose bytes are as stored is used.
+    BlankFormCache(std::string folder, std::string officeVersion, OpenCheck opens = {}, Notice notice = {});
 
     // Copies the entry of `blankForm` to `destination`; false, with nothing
     // at `destination`, when there is no usable entry.
@@ -38,6 +47,8 @@ private:
 
     std::string folder_;
     std::string version_;
+    OpenCheck opens_;
+    Notice notice_;
     std::mutex making_;
     std::mutex memo_;
     std::string memoPath_;

@@ -5,6 +5,7 @@
 
 #include "office/InterruptCleanup.h"
 #include "office/UserMessage.h"
+#include "office/WorkingNames.h"
 
 namespace fs = std::filesystem;
 
@@ -68,7 +69,7 @@ FormatBridge::FormatBridge(OfficeApplication& office, LibreOfficeRunner& libreOf
       workingCopies_(profile_.workingCopies) {
     if (!toPath(workingFolder_).is_absolute())
         throw std::invalid_argument("the working folder must be absolute: " + workingFolder_);
-    privateFolder_ = inWorkingFolder(".vetrano_convert." + std::to_string(++bridgesMade) + ".d");
+    privateFolder_ = inWorkingFolder(bridgeFolderName(++bridgesMade));
     for (const std::string& path : ownWorkingFiles()) {
         removeOnInterrupt(path);
         removeOnInterrupt(lockFileOf(path));

@@ -11,6 +11,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <dirent.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -148,17 +149,20 @@ std::array<std::atomic<int>, kMaxGroups> liveGroups{};
 constexpr std::array<int, 4> kTerminatingSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 std::array<struct sigaction, 4> previousActions{};
 
-bool beginsWith(const char* name, const std::string& prefix) {
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (name[i] != prefix[i]) return false;
+bool beginsWith(const char* name, const char* prefix) {
+    for (; *prefix; ++prefix, ++name)
+        if (*name != *prefix) return false;
     return true;
 }
 
-// Removes the files of a folder whose names begin with `prefix`, with calls a
-// signal handler may make: no allocation, no directory stream.
-void removeFilesIn(const Entry& e) {
-    const int folder = ::open(e.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return;
+// How deep the handler goes into the folders it removes: a run's folders
+// nest three deep at most, and every level costs a buffer on the stack.
+constexpr int kFolderDepth = 4;
+
+// Removes what `folder` (an open descriptor) holds under names that begin
+// with `prefix`, folders with everything in them down to `depth` levels, with
+// calls a signal handler may make: no allocation, no directory stream.
+void removeEntriesIn(int folder, const char* prefix, int depth) {
     struct LinuxDirent64 {
         unsigned long long inode;
         long long offset;
@@ -166,18 +170,40 @@ void removeFilesIn(const Entry& e) {
         unsigned char type;
         char name[1];
     };
-    alignas(8) char buffer[4096];
+    alignas(8) char buffer[2048];
     for (;;) {
         const long got = ::syscall(SYS_getdents64, folder, buffer, sizeof buffer);
         if (got <= 0) break;
+        bool removedAny = false;
         for (long at = 0; at < got;) {
             const auto* item = reinterpret_cast<const LinuxDirent64*>(buffer + at);
             at += item->length;
             const char* name = item->name;
             if ((name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))) continue;
-            if (beginsWith(name, e.prefix)) ::unlinkat(folder, name, 0);
+            if (!beginsWith(name, prefix)) continue;
+            // A folder of ours may hold folders of its own (a worker's holds
+            // its read-back folder and its bridge's private one).
+            if (item->type == DT_DIR && depth > 0) {
+                const int inner = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (inner >= 0) {
+                    removeEntriesIn(inner, "", depth - 1);
+                    ::close(inner);
+                }
+                if (::unlinkat(folder, name, AT_REMOVEDIR) == 0) removedAny = true;
+            } else if (::unlinkat(folder, name, 0) == 0) {
+                removedAny = true;
+            }
         }
+        // Entries removed while the folder is read may shift what is left;
+        // reading it again from the start finds them all.
+        if (removedAny) ::lseek(folder, 0, SEEK_SET);
     }
+}
+
+void removeFilesIn(const Entry& e) {
+    const int folder = ::open(e.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    removeEntriesIn(folder, e.prefix.c_str(), kFolderDepth);
     ::close(folder);
     if (e.folderToo) ::rmdir(e.path.c_str());
 }

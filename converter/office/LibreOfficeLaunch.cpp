@@ -4,10 +4,19 @@
 #ifndef _WIN32
 #include <unistd.h>
 #endif
+#include <atomic>
 #include <filesystem>
 
 #include "office/FileSystem.h"
+#include "office/InterruptCleanup.h"
 #include "office/LibreOfficeProfile.h"
+#include "office/WorkingNames.h"
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <openssl/evp.h>
+#endif
 
 namespace vetrano::office {
 
@@ -56,16 +65,94 @@ ProcessSpec headlessLibreOffice(const std::string& program, const std::string& v
     // The stand-in's own UNO bootstrap must not steer the child's.
     spec.dropEnvironment = {"URE_BOOTSTRAP"};
     spec.setEnvironment = {"TMPDIR=" + privateTemporaryFolder(spec.scratchFolder)};
-    spec.args = {"-env:UserInstallation=" + fileUrl(spec.scratchFolder), "--headless", "--norestore",
-                 "--nolockcheck"};
+    const std::string profileUrl = fileUrl(spec.scratchFolder);
+    spec.args = {"-env:UserInstallation=" + profileUrl, "--headless", "--norestore", "--nolockcheck"};
+    if (const std::string single = singleInstancePipeName(profileUrl); !single.empty())
+        spec.alsoRemove = pipeSocketFiles(single);
     spec.args.insert(spec.args.end(), options.begin(), options.end());
     skipLauncherScript(spec);
     return spec;
 }
 
+std::vector<std::string> pipeSocketFiles(const std::string& pipeName) {
+#ifdef _WIN32
+    (void)pipeName;
+    return {};
+#else
+    const std::string name = "OSL_PIPE_" + std::to_string(::getuid()) + "_" + pipeName;
+    return {"/tmp/" + name, "/var/tmp/" + name};
+#endif
+}
+
+std::string singleInstancePipeName(const std::string& profileUrl) {
+#ifdef _WIN32
+    (void)profileUrl;
+    return {};
+#else
+    // The URL is ASCII (fileUrl escapes the rest), so its UTF-16 text is each
+    // byte followed by a zero.
+    std::string utf16;
+    for (char c : profileUrl) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(utf16.data(), utf16.size(), digest, &length, EVP_md5(), nullptr) != 1) return {};
+    static const char* digits = "0123456789abcdef";
+    std::string name = "SingleOfficeIPC_";
+    for (unsigned int i = 0; i < length; ++i) {
+        if (digest[i] >= 16) name += digits[digest[i] >> 4];
+        name += digits[digest[i] & 15];
+    }
+    return name;
+#endif
+}
+
 void discardProfile(const ProcessSpec& spec) {
     std::error_code ec;
     std::filesystem::remove_all(toPath(spec.scratchFolder), ec);
+}
+
+SaveFolder::SaveFolder(const std::string& target) : target_(target) {
+    static std::atomic<std::size_t> made{0};
+#ifdef _WIN32
+    const long process = _getpid();
+#else
+    const long process = ::getpid();
+#endif
+    const std::filesystem::path beside = toPath(target).parent_path();
+    folder_ = fromPath(beside / saveFolderName(process, ++made));
+    std::error_code ec;
+    // Registered first: an interrupt between the two leaves nothing.
+    removeFilesOnInterrupt(folder_, "", true);
+    made_ = std::filesystem::create_directory(toPath(folder_), ec);
+    if (!made_) {
+        forgetFilesOnInterrupt(folder_, "");
+        folder_ = fromPath(beside);
+    }
+}
+
+SaveFolder::~SaveFolder() {
+    if (!made_) return;
+    std::error_code ec;
+    std::filesystem::remove_all(toPath(folder_), ec);
+    forgetFilesOnInterrupt(folder_, "");
+}
+
+std::string SaveFolder::file() const {
+    return made_ ? fromPath(toPath(folder_) / toPath(target_).filename()) : target_;
+}
+
+std::error_code SaveFolder::moveToTarget() {
+    std::error_code ec;
+    if (!made_ || !std::filesystem::exists(toPath(file()), ec)) return {};
+#ifdef _WIN32
+    // Windows renames over no file.
+    std::filesystem::remove(toPath(target_), ec);
+#endif
+    std::filesystem::rename(toPath(file()), toPath(target_), ec);
+    return ec;
 }
 
 }  // namespace vetrano::office

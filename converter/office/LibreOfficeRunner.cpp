@@ -1,5 +1,8 @@
 #include "office/LibreOfficeRunner.h"
 
+#include <filesystem>
+#include <functional>
+
 #include "office/FileSystem.h"
 #include "office/LibreOfficeLaunch.h"
 #include "office/LibreOfficeProfile.h"
@@ -61,8 +64,8 @@ std::error_code lastError() { return std::error_code(static_cast<int>(GetLastErr
 
 // The run lives in a job that is killed with everything in it when the job
 // handle closes, also when the converter itself dies. False when it had to be
-// killed.
-bool runToEnd(const ProcessSpec& spec, std::chrono::milliseconds timeout) {
+// killed; `whenEnded` runs when it ended by itself.
+bool runToEnd(const ProcessSpec& spec, std::chrono::milliseconds timeout, const std::function<void()>& whenEnded) {
     std::wstring commandLine = quoted(wide(spec.program));
     for (const auto& argument : spec.args) commandLine += L" " + quoted(wide(argument));
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
@@ -86,18 +89,24 @@ bool runToEnd(const ProcessSpec& spec, std::chrono::milliseconds timeout) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     CloseHandle(job);
+    if (ended) whenEnded();
     return ended;
 }
 
 #else
 
-bool runToEnd(const ProcessSpec& spec, std::chrono::milliseconds timeout) {
+// `whenEnded` runs before the guardian removes what the process leaves, so
+// that a result can be taken out of it first.
+bool runToEnd(const ProcessSpec& spec, std::chrono::milliseconds timeout, const std::function<void()>& whenEnded) {
     // Checked first so that a missing program is told plainly.
     if (::access(spec.program.c_str(), X_OK) != 0)
         throw StartError(spec.program, std::error_code(errno, std::generic_category()));
     GuardedProcess process(spec);
     const bool ended = process.waitForExit(timeout).has_value();
-    if (!ended) process.kill();
+    if (ended)
+        whenEnded();
+    else
+        process.kill();
     process.finish();
     return ended;
 }
@@ -116,14 +125,23 @@ void CommandLineLibreOffice::convert(const std::string& input, FileFormat to,
     options.push_back("--convert-to");
     options.push_back(conversionTarget(to));
     options.push_back(input);
-    if (outputFolder) {
-        options.push_back("-outdir");
-        options.push_back(*outputFolder);
-    }
-    const ProcessSpec spec = headlessLibreOffice(options_.program, version_, options);
+    std::error_code ec;
+    const std::filesystem::path folder =
+        std::filesystem::absolute(outputFolder ? toPath(*outputFolder) : std::filesystem::path("."), ec);
+    std::filesystem::path result = toPath(input).filename();
+    result.replace_extension(std::string(".") + conversionTarget(to));
+    SaveFolder saving(fromPath(folder / result));
+    options.push_back("-outdir");
+    options.push_back(saving.made() ? saving.folder() : (outputFolder ? *outputFolder : fromPath(folder)));
+    ProcessSpec spec = headlessLibreOffice(options_.program, version_, options);
+    // A converter killed while LibreOffice saves leaves the folder to the
+    // process's guardian.
+    if (saving.made()) spec.alsoRemove.push_back(saving.folder());
     bool ended = false;
     try {
-        ended = runToEnd(spec, options_.timeout);
+        // A result that cannot be moved stays missing, which is how a failed
+        // conversion shows.
+        ended = runToEnd(spec, options_.timeout, [&saving] { saving.moveToTarget(); });
     } catch (...) {
         discardProfile(spec);
         throw;

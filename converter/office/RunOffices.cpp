@@ -7,6 +7,7 @@
 #include "office/BlankFormOffice.h"
 #include "office/LibreOfficeProfile.h"
 #include "office/UnoOffice.h"
+#include "xlsx/Workbook.h"
 #endif
 
 namespace vetrano::office {
@@ -16,11 +17,29 @@ namespace vetrano::office {
 class BlankFormCache {};
 #endif
 
-RunOffices::RunOffices(const std::string& blankForm) : blankForm_(blankForm), office_(makeRunOffice()) {
 #ifndef _WIN32
-    cache_ = std::make_unique<BlankFormCache>(userCacheFolder(), libreOfficeVersion(commandLine_.options().program));
+namespace {
+// The modes open the blank form's working copy with the workbook layer.
+bool opensAsWorkbook(const std::string& path) {
+    try {
+        xlsx::Workbook::open(path);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+}  // namespace
+#endif
+
+RunOffices::RunOffices(const std::string& blankForm, Output& out) : blankForm_(blankForm), office_(makeRunOffice()) {
+#ifndef _WIN32
+    cache_ = std::make_unique<BlankFormCache>(userCacheFolder(), libreOfficeVersion(commandLine_.options().program),
+                                              opensAsWorkbook, [&out](const std::string& line) { out.line(line); });
     used_ = std::make_unique<BlankFormOffice>(*office_, *cache_, blankForm);
     usedRunner_ = std::make_unique<BlankFormLibreOffice>(commandLine_, *cache_, blankForm);
+#else
+    // Excel's conversions are not cached, so there is nothing to tell.
+    (void)out;
 #endif
 }
 

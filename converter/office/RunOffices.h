@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/Output.h"
 #include "office/LibreOfficeRunner.h"
 #include "office/OfficeApplication.h"
 #include "office/OfficeInstances.h"
@@ -20,8 +21,9 @@ class BlankFormCache;
 // Excel (Windows) is used as it is.
 class RunOffices : private OfficeInstances {
 public:
-    // `blankForm` is the run's -default form, empty when it has none.
-    explicit RunOffices(const std::string& blankForm);
+    // `blankForm` is the run's -default form, empty when it has none; `out`
+    // takes the line about a cache entry that had to be made again.
+    RunOffices(const std::string& blankForm, Output& out);
     ~RunOffices();
 
     // Starts the office application now, in the background, so that its

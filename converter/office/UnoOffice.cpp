@@ -184,7 +184,7 @@ struct UnoOffice::State {
             {"--invisible", "--nologo", "--nodefault",
              "--accept=pipe,name=" + connection + ";urp;StarOffice.ComponentContext"});
         // A killed instance leaves its connection's socket file behind.
-        spec.alsoRemove = {"/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_" + connection};
+        for (const std::string& socket : pipeSocketFiles(connection)) spec.alsoRemove.push_back(socket);
         profile = spec.scratchFolder;
         try {
             process = std::make_unique<GuardedProcess>(spec);
@@ -276,7 +276,8 @@ public:
         std::lock_guard lock(state_->mutex);
         state_->requireRunning(Operation::SaveAs, absolutePath);
         const auto document = document_;
-        const OUString url = OUString::createFromAscii(fileUrl(absolutePath).c_str());
+        SaveFolder saving(absolutePath);
+        const OUString url = OUString::createFromAscii(fileUrl(saving.file()).c_str());
         const OUString filter = OUString::createFromAscii(filterName(format));
         state_->bounded(Operation::SaveAs, absolutePath, state_->options.callTimeout, [document, url, filter] {
             // Excel computes before it saves; a working copy whose amounts
@@ -289,6 +290,8 @@ public:
                 ->storeToURL(url, css::uno::Sequence<css::beans::PropertyValue>(arguments, 2));
             return true;
         });
+        if (const std::error_code moved = saving.moveToTarget())
+            throw OfficeError(Operation::SaveAs, absolutePath, "the saved file cannot be put in place: " + moved.message());
     }
 
     void setPrintArea(std::string_view sheet, std::string_view range) override {

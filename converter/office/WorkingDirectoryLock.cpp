@@ -6,14 +6,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "office/FileSystem.h"
 #include "office/UserMessage.h"
+#include "office/WorkingNames.h"
+
+#ifndef _WIN32
+#include "office/BlankFormCache.h"
+#endif
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,40 +62,64 @@ std::string keyOf(const std::string& directory) {
     return hex;
 }
 
-// The per-user folder for the locks of runs: the runtime folder of the
-// session, or a private folder of the user's in the temporary folder.
-fs::path runtimeFolder() {
+// The per-user folders for the locks of runs, the first that can be had:
+// where no other user can make or take a name, the runtime folder of the
+// session, else a folder beside the per-user cache (not in it: deleting the
+// cache stays safe while a run holds a lock). The shared temporary folder
+// only when neither can be had.
+std::vector<fs::path> lockFolderCandidates() {
     std::error_code ec;
 #ifdef _WIN32
-    fs::path folder = fs::temp_directory_path(ec) / "vetrano";
-    fs::create_directories(folder, ec);
-    return folder;
+    return {fs::temp_directory_path(ec) / "vetrano"};
 #else
+    std::vector<fs::path> candidates;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime == '/' && fs::is_directory(runtime, ec)) return fs::path(runtime) / "vetrano";
-    return fs::temp_directory_path(ec) / ("vetrano-" + std::to_string(::getuid()));
+    if (runtime && *runtime == '/' && fs::is_directory(runtime, ec)) candidates.push_back(fs::path(runtime) / "vetrano");
+    if (const std::string cache = userCacheFolder(); !cache.empty()) candidates.push_back(toPath(cache + "-locks"));
+    if (const char* home = std::getenv("HOME"); home && *home == '/')
+        candidates.push_back(fs::path(home) / ".cache" / "vetrano-locks");
+    candidates.push_back(fs::temp_directory_path(ec) / ("vetrano-" + std::to_string(::getuid())));
+    return candidates;
 #endif
 }
 
-// The folder of the locks, made private to the user; a folder of that name
-// that belongs to someone else is not used.
-std::string lockFolder() {
-    const fs::path folder = runtimeFolder();
-#ifndef _WIN32
+// Makes `folder` private to the user; a folder of that name that belongs to
+// someone else is not used.
+void makePrivate(const fs::path& folder) {
+    std::error_code ec;
+#ifdef _WIN32
+    fs::create_directories(folder, ec);
+#else
+    fs::create_directories(folder.parent_path(), ec);
     ::mkdir(folder.c_str(), 0700);
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0) throw std::system_error(errno, std::generic_category());
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
         throw std::system_error(std::make_error_code(std::errc::permission_denied));
+    // Ours, but opened to others by hand: closed again before it is used.
+    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
+        throw std::system_error(errno, std::generic_category());
 #endif
-    return fromPath(folder);
+}
+
+std::string lockFolder() {
+    std::system_error last(std::make_error_code(std::errc::no_such_file_or_directory));
+    for (const fs::path& folder : lockFolderCandidates()) {
+        try {
+            makePrivate(folder);
+            return fromPath(folder);
+        } catch (const std::system_error& e) {
+            last = e;
+        }
+    }
+    throw last;
 }
 
 // The working files are written there, so a directory that cannot take a file
 // fails the run before anything starts.
 void probeWritable(const std::string& directory) {
 #ifdef _WIN32
-    const fs::path probe = toPath(directory) / (".vetrano_convert." + std::to_string(GetCurrentProcessId()) + ".probe");
+    const fs::path probe = toPath(directory) / writeProbeName(static_cast<long>(GetCurrentProcessId()));
     HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -96,7 +127,7 @@ void probeWritable(const std::string& directory) {
                                     std::error_code(static_cast<int>(GetLastError()), std::system_category()));
     CloseHandle(file);
 #else
-    const std::string probe = fromPath(toPath(directory) / (".vetrano_convert." + std::to_string(::getpid()) + ".probe"));
+    const std::string probe = fromPath(toPath(directory) / writeProbeName(::getpid()));
     const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) throw WorkingDirectoryError(shownDirectory(directory), std::error_code(errno, std::generic_category()));
     ::close(fd);
@@ -134,11 +165,15 @@ HANDLE openLockFile(const std::string& directory) {
 }
 }  // namespace
 
-WorkingDirectoryLock::WorkingDirectoryLock(const std::string& directory) {
+WorkingDirectoryLock::WorkingDirectoryLock(const std::string& directory, const std::function<void()>& onWait)
+    : directory_(directory) {
     probeWritable(directory);
     HANDLE file = openLockFile(directory);
     OVERLAPPED whole{};
-    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+    const bool free =
+        LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole);
+    if (!free && onWait) onWait();
+    if (!free && !LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
         const DWORD reason = GetLastError();
         CloseHandle(file);
         throw WorkingDirectoryError(shownDirectory(directory),
@@ -177,10 +212,17 @@ int openLockFile(const std::string& directory) {
 }
 }  // namespace
 
-WorkingDirectoryLock::WorkingDirectoryLock(const std::string& directory) {
+WorkingDirectoryLock::WorkingDirectoryLock(const std::string& directory, const std::function<void()>& onWait)
+    : directory_(directory) {
     probeWritable(directory);
     fd_ = openLockFile(directory);
-    while (::flock(fd_, LOCK_EX) != 0) {
+    int mode = LOCK_EX | LOCK_NB;
+    while (::flock(fd_, mode) != 0) {
+        if (errno == EWOULDBLOCK && mode != LOCK_EX) {
+            mode = LOCK_EX;
+            if (onWait) onWait();
+            continue;
+        }
         if (errno == EINTR) continue;
         const int reason = errno;
         ::close(fd_);
@@ -206,5 +248,26 @@ bool WorkingDirectoryLock::isFree(const std::string& directory) {
 }
 
 #endif
+
+void WorkingDirectoryLock::removeLeftovers() const {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(toPath(directory_), ec)) {
+        const std::string name = fromPath(entry.path().filename());
+        if (!isLeftoverName(name)) continue;
+#ifndef _WIN32
+        // A save folder is also made in an output folder, which may be the
+        // working folder of this run while another run still saves there.
+        if (const auto process = saveFolderProcess(name);
+            process && *process != ::getpid() && (::kill(static_cast<pid_t>(*process), 0) == 0 || errno == EPERM))
+            continue;
+#endif
+        std::error_code ignored;
+        // A link of that name goes, never what it points to.
+        if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
+            fs::remove_all(entry.path(), ignored);
+        else
+            fs::remove(entry.path(), ignored);
+    }
+}
 
 }  // namespace vetrano::office

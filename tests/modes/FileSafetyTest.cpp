@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -20,8 +22,11 @@
 #include "ModeRunner.h"
 #include "Processes.h"
 #include "TempDir.h"
+#include "office/LibreOfficeLaunch.h"
+#include "office/LibreOfficeProfile.h"
 #include "office/LibreOfficeRunner.h"
 #include "office/UnoOffice.h"
+#include "office/WorkingDirectoryLock.h"
 
 namespace fs = std::filesystem;
 using modetest::ModeRun;
@@ -86,23 +91,6 @@ std::set<std::string> officeProfilesBelow(int ancestor) {
     return profiles;
 }
 
-// Runs the built program in `workdir` and sends it `signal` once `ready`
-// holds; the wait status, and the office profiles it had running then.
-struct Interrupted {
-    int status = 0;
-    std::set<std::string> profiles;
-};
-Interrupted interruptProgram(const fs::path& workdir, const Lines& args, int signal, const std::function<bool()>& ready) {
-    const int pid = modetest::startProgram(workdir, args, "/dev/null");
-    Interrupted result;
-    EXPECT_TRUE(eventually(ready, 60s)) << "the moment to interrupt never came";
-    result.profiles = officeProfilesBelow(pid);
-    ::kill(pid, signal);
-    waitpid(pid, &result.status, 0);
-    return result;
-}
-
-}  // namespace
 
 // The user's files end as they were whatever the output: an empty -o, a
 // read-only input or output, a file of the user's that has a working copy's
@@ -265,37 +253,160 @@ TEST(FileSafety, StaleLockFilesOfTheRunsOwnWorkingNamesDoNotBreakIt) {
     }
 }
 
-// SIGINT and SIGTERM end the office processes, remove the working files and
-// LibreOffice's locks and temporary files, and the run ends by the signal.
+// True once `pattern`, relative to `folder`, is there; a pattern ending in
+// '*' matches every name that begins with what comes before it.
+bool appeared(const fs::path& folder, const std::string& pattern) {
+    if (pattern.back() != '*') return fs::exists(folder / pattern);
+    const fs::path prefix = folder / pattern.substr(0, pattern.size() - 1);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(prefix.parent_path(), ec))
+        if (entry.path().filename().string().rfind(prefix.filename().string(), 0) == 0) return true;
+    return false;
+}
+
+// The socket files of the LibreOffice instances a converter started: the one
+// each profile keeps itself single by, and the stand-in's connections.
+Lines socketsLeft(int converter, const std::set<std::string>& profiles) {
+    Lines left;
+    for (const std::string& profile : profiles) {
+        const std::string pipe = vetrano::office::singleInstancePipeName(vetrano::office::fileUrl(profile));
+        for (const std::string& socket : vetrano::office::pipeSocketFiles(pipe))
+            if (fs::exists(fs::symlink_status(socket))) left.push_back(socket);
+    }
+    const std::string connection = "OSL_PIPE_" + std::to_string(::getuid()) + "_vetrano_" + std::to_string(converter) + "_";
+    for (const auto& entry : fs::directory_iterator("/tmp"))
+        if (entry.path().filename().string().rfind(connection, 0) == 0) left.push_back(entry.path().string());
+    return left;
+}
+
+}  // namespace
+
+// An interrupt (SIGINT, SIGTERM) ends the office processes, removes the
+// working files and folders and LibreOffice's lock and temporary files, and
+// the run ends by the signal. SIGKILL leaves the run no say: its LibreOffice
+// instances still end with their profiles and sockets, and what it left in
+// the folder goes with the next run there, which takes nothing else.
 TEST(FileSafety, AnInterruptedRunLeavesTheFolderAsItFoundIt) {
+    enum class Job { Form, FormWithReport, Folder };
     struct Case {
         int signal;
-        const char* moment;  // a working file whose appearance is the moment to interrupt
+        Job job;
+        const char* moment;  // appears in the folder at the moment to interrupt (see appeared())
     };
     const Case cases[] = {
-        {SIGTERM, "transferGFIinputxlsx.xlsx"},
-        {SIGINT, "predlozakGFIinput.xlsx"},
-        {SIGTERM, "transferGFIoutputxlsx.xlsx"},
+        {SIGTERM, Job::Form, "transferGFIinputxlsx.xlsx"},
+        {SIGINT, Job::Form, "predlozakGFIinput.xlsx"},
+        {SIGTERM, Job::Form, "transferGFIoutputxlsx.xlsx"},
+        {SIGINT, Job::Form, ".vetrano_spremanje.*"},
+        {SIGTERM, Job::FormWithReport, ".vetrano-provjera"},
+        {SIGTERM, Job::Folder, ".vetrano_instanca.1.d/.vetrano_spremanje.*"},
+        {SIGINT, Job::Folder, ".vetrano_instanca.2.d/.vetrano-provjera"},
+        {SIGKILL, Job::Form, ".vetrano_spremanje.*"},
+        {SIGKILL, Job::FormWithReport, ".vetrano-provjera/.vetrano_spremanje.*"},
+        {SIGKILL, Job::Folder, ".vetrano_instanca.1.d/transferGFIoutputxlsx.xlsx"},
+        {SIGKILL, Job::Folder, ".vetrano_instanca.2.d/.vetrano-provjera"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(strsignal(c.signal)) + " once " + c.moment + " is there");
         Forms f;
         fs::create_directories(f.dir.path() / "novi");
-        const std::string gfiBefore = testsupport::readFile(f.gfi);
-        const Interrupted run = interruptProgram(
-            f.dir.path(), {"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.gfiBlank, "-o", f.file("novi/GFI-2023.xls")},
-            c.signal, [&] { return fs::exists(f.dir.path() / c.moment); });
+        fs::create_directories(f.dir.path() / "stari");
+        const std::string a = f.dir.copy(f.gfi, "stari/a.xls");
+        const std::string b = f.dir.copy(f.gfi, "stari/b.xls");
+        Lines args;
+        switch (c.job) {
+            case Job::Form:
+                args = {"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.gfiBlank, "-o", f.file("novi/GFI-2023.xls")};
+                break;
+            case Job::FormWithReport:
+                args = {"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.gfiBlank, "-o", f.file("novi/GFI-2023.xls"),
+                        "-izvjesce"};
+                break;
+            case Job::Folder:
+                args = {"-mode", "pretvoriGFIMultiple", "-in", a + "," + b, "-default", f.gfiBlank, "-o", f.file("novi"),
+                        "-instanci", "2", "-izvjesce"};
+                break;
+        }
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + " once " + c.moment + " is there, in " + args[1]);
+        std::map<std::string, std::string> before;
+        for (const std::string& form : {f.gfi, f.gfiBlank, a, b}) before[form] = testsupport::readFile(form);
+        const Lines namesBefore = plus(kForms, {"novi", "stari"});
 
-        EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == c.signal) << run.status;
-        EXPECT_FALSE(run.profiles.empty()) << "interrupted while an office process ran";
-        for (const std::string& profile : run.profiles) {
+        const int converter = modetest::startProgram(f.dir.path(), args, "/dev/null");
+        EXPECT_TRUE(eventually([&] { return appeared(f.dir.path(), c.moment); }, 60s)) << "the moment never came";
+        const std::set<std::string> profiles = officeProfilesBelow(converter);
+        ::kill(converter, c.signal);
+        int status = 0;
+        waitpid(converter, &status, 0);
+
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+        EXPECT_FALSE(profiles.empty()) << "interrupted while an office process ran";
+        for (const std::string& profile : profiles) {
             EXPECT_TRUE(eventually([&] { return processesWith(profile) == 0; })) << profile;
             EXPECT_TRUE(eventually([&] { return !fs::exists(profile); })) << profile;
         }
-        EXPECT_EQ(namesIn(f.dir.path()), plus(kForms, {"novi"}));
-        EXPECT_TRUE(namesIn(f.dir.path() / "novi").empty());
-        EXPECT_EQ(testsupport::readFile(f.gfi), gfiBefore);
+        EXPECT_TRUE(eventually([&] { return socketsLeft(converter, profiles).empty(); }))
+            << ::testing::PrintToString(socketsLeft(converter, profiles));
+        if (c.signal == SIGKILL) {
+            TempDir elsewhere;
+            const ModeRun next = modetest::runProgram(
+                f.dir.path(), {"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.gfiBlank, "-o", elsewhere / "GFI.xls"});
+            EXPECT_TRUE(next.succeeded()) << ::testing::PrintToString(next.withoutRowNotes());
+        }
+        EXPECT_EQ(namesIn(f.dir.path()), namesBefore);
+        // A form the run delivered before it was stopped is the one thing new.
+        const std::set<std::string> delivered = {"GFI-2023.xls", "a.xls", "b.xls", "GFI-2023.izvjesce.html",
+                                                 "a.izvjesce.html", "b.izvjesce.html"};
+        for (const std::string& name : namesIn(f.dir.path() / "novi")) EXPECT_TRUE(delivered.count(name)) << name;
+        EXPECT_EQ(namesIn(f.dir.path() / "stari"), (Lines{"a.xls", "b.xls"}));
+        for (const auto& [form, bytes] : before) EXPECT_EQ(testsupport::readFile(form), bytes) << form;
     }
+}
+
+// The run lock is the user's own: a name another user made in the shared
+// temporary folder does not stop the run. A run that finds another in its
+// folder says once that it waits, and goes on when that one has ended.
+TEST(FileSafety, TheRunLockIsTheUsersOwnAndAWaitIsTold) {
+    Forms f;
+    TempDir outside;
+    const fs::path shared = outside.path() / "tmp";
+    fs::create_directories(shared);
+    const std::string blocker = "vetrano-" + std::to_string(::getuid());
+    testsupport::writeFile(shared / blocker, "");
+    const testsupport::EnvironmentVariable runtime("XDG_RUNTIME_DIR", std::nullopt);
+    const testsupport::EnvironmentVariable temporary("TMPDIR", shared.string());
+    // The converter's cache (and with it its lock) is beside its output.
+    const testsupport::EnvironmentVariable cache("XDG_CACHE_HOME", outside / "cache");
+    const std::string gfiBefore = testsupport::readFile(f.gfi);
+    const std::string waitLine = "U mapi " + f.dir.str() + " radi drugo pokretanje pretvarača: čeka se da završi";
+
+    std::optional<vetrano::office::WorkingDirectoryLock> other(std::in_place, f.dir.str());
+    const std::string output = outside / "out.txt";
+    const int converter = modetest::startProgram(
+        f.dir.path(), {"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.gfiBlank, "-o", outside / "GFI-2023.xls"}, output);
+    EXPECT_TRUE(eventually(
+        [&] { return fs::exists(output) && testsupport::readFile(output).find(waitLine) != std::string::npos; }, 30s));
+    // Its LibreOffice starts while it waits.
+    std::set<std::string> profiles;
+    EXPECT_TRUE(eventually([&] { return !(profiles = officeProfilesBelow(converter)).empty(); }, 30s));
+    std::this_thread::sleep_for(300ms);
+    int status = 0;
+    EXPECT_EQ(waitpid(converter, &status, WNOHANG), 0) << "the run went on while the folder was held";
+    EXPECT_FALSE(fs::exists(outside / "GFI-2023.xls"));
+    other.reset();
+    waitpid(converter, &status, 0);
+
+    const std::string printed = testsupport::readFile(output);
+    EXPECT_NE(printed.find("\nSUCCESS\n"), std::string::npos) << printed.substr(0, 2000);
+    EXPECT_EQ(printed.find(waitLine), printed.rfind(waitLine)) << "told once";
+    EXPECT_EQ(printed.find("GREŠKA"), std::string::npos) << printed.substr(0, 2000);
+    EXPECT_TRUE(fs::exists(outside / "GFI-2023.xls"));
+    EXPECT_EQ(namesIn(f.dir.path()), kForms);
+    EXPECT_EQ(testsupport::readFile(f.gfi), gfiBefore);
+    // The profiles that went into the temporary folder went with their
+    // processes, and LibreOffice's sockets with them.
+    EXPECT_TRUE(eventually([&] { return namesIn(shared) == Lines{blocker}; })) << ::testing::PrintToString(namesIn(shared));
+    EXPECT_EQ(processesWith(shared.string()), 0);
+    EXPECT_TRUE(socketsLeft(converter, profiles).empty()) << ::testing::PrintToString(socketsLeft(converter, profiles));
 }
 
 // After any failure no working file stays, except a finished result that

@@ -103,6 +103,41 @@ TEST(BlankFormCache, ADamagedStaleOrForeignEntryIsMadeAgainNeverUsed) {
     EXPECT_EQ(workingCopy(office, rig.blank, rig.dir / "new.xlsx"), "xlsx from " + rig.blank + ": next year's blank form");
 }
 
+// An entry whose bytes are as they were stored but which the modes cannot
+// open would fail every run with its blank form: it is removed and made
+// again, and the line says which cache held it.
+TEST(BlankFormCache, AnEntryThatDoesNotOpenIsMadeAgainWithALineNamingTheCache) {
+    CacheRig rig;
+    std::vector<std::string> lines;
+    const auto opens = [](const std::string& path) { return readFile(path) != "a workbook nobody can open"; };
+    BlankFormCache cache(rig.cacheFolder, "7.4", opens, [&](const std::string& line) { lines.push_back(line); });
+    {
+        BlankFormOffice office(rig.fake, cache, rig.blank);
+        workingCopy(office, rig.blank, rig.dir / "first.xlsx");
+    }
+    const std::string key = digest::sha256Datoteke(rig.blank);
+    const fs::path entry = fs::path(rig.cacheFolder) / (key + ".xlsx");
+    const fs::path record = fs::path(rig.cacheFolder) / (key + ".entry");
+    writeFile(entry, "a workbook nobody can open");
+    std::string recorded = readFile(record);
+    recorded.replace(recorded.rfind('\n', recorded.size() - 2) + 1, 64, digest::sha256Datoteke(entry));
+    writeFile(record, recorded);
+    ASSERT_TRUE(lines.empty());
+
+    FakeOffice run;
+    BlankFormOffice office(run, cache, rig.blank);
+    const std::string good = "xlsx from " + rig.blank + ": the blank form";
+    EXPECT_EQ(workingCopy(office, rig.blank, rig.dir / "again.xlsx"), good);
+    EXPECT_EQ(opensOf(run, rig.blank), 1) << "the entry is not used";
+    EXPECT_EQ(lines, (std::vector<std::string>{"Spremljena radna kopija praznog obrasca " + rig.blank +
+                                               " u predmemoriji " + rig.cacheFolder +
+                                               " ne može se otvoriti: uklonjena je i izrađuje se ponovno"}));
+    EXPECT_EQ(readFile(entry), good);
+    EXPECT_EQ(workingCopy(office, rig.blank, rig.dir / "then.xlsx"), good);
+    EXPECT_EQ(opensOf(run, rig.blank), 1) << "the entry made again serves";
+    EXPECT_EQ(lines.size(), 1u);
+}
+
 TEST(BlankFormCache, LibreOfficesCommandLineConvertsTheBlankFormOnceAndNothingWithoutAnOfficeVersion) {
     CacheRig rig;
     const std::string work = rig.dir / "work";

@@ -288,16 +288,35 @@ TEST_F(StandIn, CommandLineFallbackMakesTheSameWorkingCopies) {
         EXPECT_EQ(xlsx::Workbook::open(copy).sheetNames(), (std::vector<std::string>{"RefStr", "BIL", "PRRAS"}));
 }
 
+// The socket files of this process's LibreOffice connections.
+std::set<std::string> connectionSockets() {
+    std::set<std::string> sockets;
+    const std::string connections = "OSL_PIPE_" + std::to_string(::getuid()) + "_vetrano_" + std::to_string(::getpid()) + "_";
+    for (const auto& entry : fs::directory_iterator("/tmp"))
+        if (entry.path().filename().string().rfind(connections, 0) == 0) sockets.insert(entry.path().string());
+    return sockets;
+}
+
 TEST(StandInLifetime, LeavesNoProcessAndNoProfileAfterARunOrAFailedRun) {
     TempDir dir;
     const int zombiesBefore = sofficeZombies();
     std::string profile;
+    std::set<std::string> sockets;
+    const std::set<std::string> othersSockets = connectionSockets();
     {
         UnoOffice office;
         auto automation = office.obtain();
         profile = office.profileFolder();
         ASSERT_FALSE(profile.empty());
         EXPECT_GE(processesWith(profile), 1);
+        for (const std::string& socket : connectionSockets())
+            if (!othersSockets.count(socket)) sockets.insert(socket);
+        EXPECT_EQ(sockets.size(), 1u) << "its connection's: " << ::testing::PrintToString(sockets);
+        // The name LibreOffice keeps the instance single by is the one its
+        // guardian removes.
+        const std::string single = pipeSocketFiles(singleInstancePipeName(fileUrl(profile))).front();
+        EXPECT_TRUE(fs::exists(fs::symlink_status(single))) << single;
+        sockets.insert(single);
         EXPECT_THROW(automation->open(dir / "missing.xls"), OfficeError);
         auto workbook = automation->open((kExamples / "gfi/GFI-2023-prazan.xls").string());
         workbook->saveAs(dir / "copy.xlsx", FileFormat::Xlsx);
@@ -305,7 +324,9 @@ TEST(StandInLifetime, LeavesNoProcessAndNoProfileAfterARunOrAFailedRun) {
     }
     EXPECT_EQ(processesWith(profile), 0);
     EXPECT_FALSE(fs::exists(profile));
+    for (const std::string& socket : sockets) EXPECT_FALSE(fs::exists(fs::symlink_status(socket))) << socket;
     EXPECT_TRUE(fs::exists(dir / "copy.xlsx"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "nothing beside it";
     EXPECT_FALSE(fs::exists(kExamples / "gfi/.~lock.GFI-2023-prazan.xls#"));
     EXPECT_LE(sofficeZombies(), zombiesBefore);
 }

@@ -3,7 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
 #include <memory>
 #include <chrono>
 #include <random>
@@ -26,6 +28,7 @@ using testing::TempDir;
 using testing::writeFile;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using Lines = std::vector<std::string>;
 
 // A sleep whose command line no other process has.
 std::string uniqueSleep() {
@@ -188,6 +191,51 @@ TEST(CommandLineLibreOffice, AHungRunIsKilledAndNotWaitedOnAgain) {
     }
 }
 
+// LibreOffice writes its temporary and lock files beside what it saves; the
+// output folder gets the result and nothing else, also when the conversion
+// hangs and is killed.
+TEST(CommandLineLibreOffice, TheOutputFolderGetsTheResultAndNothingElse) {
+    TempDir dir;
+    const std::string out = dir / "novi";
+    fs::create_directories(out);
+    writeFile(fs::path(out) / "lu42.tmp", "the user's own");
+    const std::string sleep = uniqueSleep();
+    // Saves as LibreOffice does: a temporary file and a lock beside the
+    // result in its -outdir, then the result; the slow one never gets there.
+    const std::string saves =
+        "#!/bin/sh\nwhile [ \"$1\" != -outdir ]; do shift; done\n"
+        ": > \"$2/lu1234abcd.tmp\"\n: > \"$2/.~lock.form.xlsx#\"\n";
+    struct Case {
+        const char* what;
+        std::string script;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"a conversion that ends", saves + "echo converted > \"$2/form.xlsx\"\nrm \"$2/.~lock.form.xlsx#\"\n",
+         "converted\n"},
+        {"a conversion killed while it saves", saves + "exec sleep " + sleep + "\n", "last year's"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(fs::path(out) / "form.xlsx", "last year's");
+        const std::string program = dir / "saving-soffice";
+        writeFile(program, c.script);
+        fs::permissions(program, fs::perms::owner_all);
+        CommandLineLibreOffice runner({program, 1s});
+        try {
+            runner.convert(dir / "form.xls", FileFormat::Xlsx, out);
+        } catch (const NoAnswerError&) {
+        }
+        Lines names;
+        for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (Lines{"form.xlsx", "lu42.tmp"}));
+        EXPECT_EQ(readFile(fs::path(out) / "form.xlsx"), c.result);
+        EXPECT_EQ(readFile(fs::path(out) / "lu42.tmp"), "the user's own");
+    }
+    EXPECT_EQ(processesRunning("/bin/sleep " + sleep), 0);
+}
+
 TEST(CommandLineLibreOffice, PassesThePinnedFilterAndAPrivateSeededProfile) {
     TempDir dir;
     const std::string program = dir / "recording-soffice";
@@ -263,21 +311,104 @@ TEST(SeededProfile, TheLauncherIsStartedWithoutTheScriptInFrontOfIt) {
     EXPECT_EQ(readFile(dir / "started"), "script\n");
 }
 
-TEST(WorkingDirectoryLock, ASecondRunWaitsUntilTheFirstHasEnded) {
+TEST(WorkingDirectoryLock, ASecondRunWaitsUntilTheFirstHasEndedAndSaysSoOnce) {
     TempDir dir;
-    std::optional<WorkingDirectoryLock> first(std::in_place, dir.str());
+    int firstWaits = 0;
+    std::optional<WorkingDirectoryLock> first(std::in_place, dir.str(), [&] { ++firstWaits; });
+    EXPECT_EQ(firstWaits, 0) << "a free folder is no wait";
     EXPECT_FALSE(WorkingDirectoryLock::isFree(dir.str()));
     std::atomic<bool> secondHasIt{false};
+    std::atomic<int> secondWaits{0};
     std::thread second([&] {
-        WorkingDirectoryLock lock(dir.str());
+        WorkingDirectoryLock lock(dir.str(), [&] { ++secondWaits; });
         secondHasIt = true;
     });
+    EXPECT_TRUE(eventually([&] { return secondWaits == 1; }));
     std::this_thread::sleep_for(200ms);
     EXPECT_FALSE(secondHasIt);
     first.reset();
     second.join();
     EXPECT_TRUE(secondHasIt);
+    EXPECT_EQ(secondWaits, 1);
     EXPECT_TRUE(WorkingDirectoryLock::isFree(dir.str()));
+}
+
+// The lock lives where only the user can write: a name that another user made
+// in the shared temporary folder stops no run.
+TEST(WorkingDirectoryLock, LivesInAFolderOnlyTheUserCanWrite) {
+    TempDir dir;
+    const std::string shared = dir / "tmp";
+    fs::create_directories(shared);
+    // What another user would make to stop every run.
+    writeFile(fs::path(shared) / ("vetrano-" + std::to_string(::getuid())), "");
+    fs::create_directories(dir.path() / "run");
+    writeFile(dir / "blocked", "");
+    struct Case {
+        const char* what;
+        std::optional<std::string> runtime, cache;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"the session's runtime folder", dir / "run", dir / "cache", dir / "run/vetrano"},
+        {"without one, beside the cache", std::nullopt, dir / "cache", dir / "cache/vetrano-locks"},
+        {"a runtime folder that is not there", dir / "missing", dir / "cache", dir / "cache/vetrano-locks"},
+        {"an unusable cache, the home's", std::nullopt, dir / "blocked", dir / "home/.cache/vetrano-locks"},
+    };
+    const testsupport::EnvironmentVariable home("HOME", dir / "home");
+    const testsupport::EnvironmentVariable temporary("TMPDIR", shared);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testsupport::EnvironmentVariable runtime("XDG_RUNTIME_DIR", c.runtime);
+        const testsupport::EnvironmentVariable cache("XDG_CACHE_HOME", c.cache);
+        WorkingDirectoryLock lock(dir.str());
+        const fs::path file = WorkingDirectoryLock::lockFileFor(dir.str());
+        EXPECT_EQ(file.parent_path(), fs::path(c.folder));
+        EXPECT_EQ(fs::status(c.folder).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_FALSE(WorkingDirectoryLock::isFree(dir.str()));
+    }
+}
+
+// What a killed run left under the converter's own names goes with the next
+// run; everything else stays, also behind a link of such a name, and so does
+// the save folder of a run that still saves there (into its output folder).
+TEST(WorkingDirectoryLock, TheNextRunRemovesWhatAKilledRunLeftAndNothingElse) {
+    TempDir dir;
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    waitpid(ended, nullptr, 0);
+    const std::string killedRun = std::to_string(ended);
+    const Lines leftovers = {".vetrano-provjera", ".vetrano_instanca.1.d", ".vetrano_instanca.12.d",
+                             ".vetrano_convert.3.d", ".vetrano_convert.4711.probe",
+                             ".vetrano_spremanje." + killedRun + ".2.d", "transferGFIinputxlsx.xlsx",
+                             "predlozakGFIinput.xlsx", "transferNPoutputxlsx.xls", ".~lock.transferGFIoutputxlsx.xlsx#"};
+    const Lines users = {"GFI-2022.xls", "GFI-2022.xlsx", "lu1234abcd.tmp", ".~lock.GFI-2022.xlsx#",
+                         ".vetrano_instanca.d", ".vetrano_instanca.x.d", ".vetrano-provjera.old",
+                         "transferGFIinputxlsx.xlsx.bak", ".vetrano_spremanje..d", "transferGFIoutput.xls",
+                         ".vetrano_spremanje." + std::to_string(::getppid()) + ".1.d"};
+    for (const std::string& name : leftovers) {
+        if (name.size() > 2 && name.substr(name.size() - 2) == ".d") {
+            fs::create_directories(dir.path() / name / ".vetrano_spremanje.1.1.d");
+            writeFile(dir.path() / name / ".vetrano_spremanje.1.1.d" / "lu99.tmp", "");
+            writeFile(dir.path() / name / "transferGFIinputxlsx.xlsx", "x");
+        } else {
+            writeFile(dir.path() / name, "x");
+        }
+    }
+    for (const std::string& name : users) writeFile(dir.path() / name, "the user's");
+    TempDir elsewhere;
+    writeFile(elsewhere / "kept.xls", "the user's");
+    fs::create_directory_symlink(elsewhere.path(), dir.path() / ".vetrano_convert.9.d");
+
+    WorkingDirectoryLock(dir.str()).removeLeftovers();
+
+    Lines left;
+    for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    Lines expected = users;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    for (const std::string& name : users) EXPECT_EQ(readFile(dir.path() / name), "the user's") << name;
+    EXPECT_EQ(readFile(elsewhere / "kept.xls"), "the user's");
 }
 
 TEST(WorkingDirectoryLock, IsNotKeptByAChildThatOutlivesTheRun) {
