@@ -175,12 +175,18 @@ TEST(IzvjesceHtml, VerificationDifferencesAreListedAndWorded) {
 }
 
 TEST(IzvjesceHtml, TheIndexLinksEveryReportRelativelyAndPercentEncoded) {
+    // An absolute folder, which on Windows needs its drive.
+#ifdef _WIN32
+    const std::string srv = "C:/srv";
+#else
+    const std::string srv = "/srv";
+#endif
     KazaloIzvjesca k;
-    k.mapa = "/srv/izlaz";
+    k.mapa = srv + "/izlaz";
     k.vrijeme_izrade = {2026, 12, 15, 10, 0, 0};
-    k.obrasci = {{"Obrt Žuti & sin.xls", IshodUKazalu::Konvertiran, "/srv/izlaz/Obrt Žuti & sin.izvjesce.html", ""},
+    k.obrasci = {{"Obrt Žuti & sin.xls", IshodUKazalu::Konvertiran, srv + "/izlaz/Obrt Žuti & sin.izvjesce.html", ""},
                  {"a#b?.xls", IshodUKazalu::RazlikeUProvjeri, "pod mapa/a#b?.izvjesce.html", "Bilanca I12"},
-                 {"drugi.xls", IshodUKazalu::Konvertiran, "/srv/drugo/drugi.izvjesce.html", ""},
+                 {"drugi.xls", IshodUKazalu::Konvertiran, srv + "/drugo/drugi.izvjesce.html", ""},
                  {"pokvaren.xls", IshodUKazalu::NijeKonvertiran, "", "GREŠKA Ne postoji ulazna datoteka"}};
     const std::string html = napisiKazaloHtml(k);
     const pugi::xml_document doc = parsiraj(html);
