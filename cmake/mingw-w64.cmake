@@ -3,10 +3,18 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
+# The same compilers, and the same variables to choose others, as
+# .ci/mingw-check.sh and .ci/mingw-host-check.sh.
 set(_triple x86_64-w64-mingw32)
 set(CMAKE_C_COMPILER ${_triple}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${_triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${_triple}-windres)
+if(DEFINED ENV{MINGW_CXX})
+  set(CMAKE_CXX_COMPILER $ENV{MINGW_CXX})
+endif()
+if(DEFINED ENV{MINGW_WINDRES})
+  set(CMAKE_RC_COMPILER $ENV{MINGW_WINDRES})
+endif()
 
 set(CMAKE_FIND_ROOT_PATH /usr/${_triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

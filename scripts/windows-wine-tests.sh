@@ -17,6 +17,8 @@ exe="$(realpath "$1")"
 linux="$(realpath "$2")"
 export VETRANO_WINEPREFIX="${VETRANO_WINEPREFIX:-$(dirname "$exe")/wine-prefix}"
 conversions="${VETRANO_WINE_CONVERSIONS:-0}"
+# VETRANO_WINE_CASES: a regular expression; only the cases it matches run.
+only="${VETRANO_WINE_CASES:-}"
 
 work="$(mktemp -d)"
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
@@ -69,9 +71,10 @@ normalised() {
   tr -d '\r' | tr '\\' '/' | sed -e "s|${windows_dir//\\//}|<mapa>|g" -e "s|$dir|<mapa>|g"
 }
 
-# Every cell of every .xls in the folder, as xlrd reads it.
+# Every cell of every .xls in the folder, as xlrd reads it (Debian's
+# python3-xlrd, hence Debian's python3).
 cells() {
-  (cd "$1" && find . -name '*.xls' -print0 | sort -z | xargs -0 -r python3 "$root/scripts/xls-cells.py")
+  (cd "$1" && find . -name '*.xls' -print0 | sort -z | xargs -0 -r /usr/bin/python3 "$root/scripts/xls-cells.py")
 }
 
 # What is left in the folder after the run, besides the files it started with.
@@ -82,6 +85,7 @@ while IFS='|' read -r -a fields; do
   [ ${#fields[@]} -eq 0 ] && continue
   name="${fields[0]}" needs="${fields[1]}"
   args=("${fields[@]:2}")
+  if [ -n "$only" ] && ! [[ "$name" =~ $only ]]; then continue; fi
   if [ "$needs" = pretvorba ] && [ "$conversions" != 1 ]; then
     waiting+=("$name")
     continue
@@ -113,14 +117,18 @@ while IFS='|' read -r -a fields; do
     echo "windows-wine-tests: $name: different files left (- Linux, + Windows):"
     cat "$case_dir/files.diff"
     ok=0
-  elif ! diff -u <(cells "$case_dir/linux") <(cells "$case_dir/windows") > "$case_dir/cells.diff"; then
+  elif ! cells "$case_dir/linux" > "$case_dir/linux.cells" || ! cells "$case_dir/windows" > "$case_dir/windows.cells"; then
+    echo "windows-wine-tests: $name: the cells could not be read" >&2
+    ok=0
+  elif ! diff -u "$case_dir/linux.cells" "$case_dir/windows.cells" > "$case_dir/cells.diff"; then
     echo "windows-wine-tests: $name: the cell values differ (- Linux, + Windows):"
     head -40 "$case_dir/cells.diff"
     ok=0
   fi
   if [ $ok = 1 ]; then
     passed=$((passed + 1))
-    echo "windows-wine-tests: $name: same lines and cells ($(wc -l < "$case_dir/linux.lines") lines)"
+    echo "windows-wine-tests: $name: same $(wc -l < "$case_dir/linux.lines") lines and $(wc -l < "$case_dir/linux.cells") cells"
+    sed 's/^/    /' "$case_dir/linux.lines"
   else
     failed=$((failed + 1))
   fi
