@@ -134,6 +134,25 @@ while IFS='|' read -r -a fields; do
   fi
 done <<< "$cases"
 
+# A console, not a pipe: under a pseudo-terminal Wine gives the converter a
+# console, whose lines must read as the piped ones, Croatian letters included
+# (blanks at a line's end aside, which a console does not keep).
+console_dir="$work/konzola"
+prepare "$console_dir"
+console_args=(-mode pretvoriGFI -in "$croatian/nema ga.xls" -default gfi/GFI-2023-prazan.xls -o "Rezultati đurđa/GFI.xls")
+(cd "$console_dir" && "$root/scripts/wine-run.sh" "$exe" "${console_args[@]}") 2>&1 |
+  tr -d '\r' | sed 's/ *$//' > "$work/konzola.pipe"
+printf -v command '%q ' "$root/scripts/wine-run.sh" "$exe" "${console_args[@]}"
+(cd "$console_dir" && script -qec "$command" /dev/null) < /dev/null |
+  sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/ *\r*$//' > "$work/konzola.console"
+if grep -q 'Š' "$work/konzola.pipe" && diff -u "$work/konzola.pipe" "$work/konzola.console"; then
+  passed=$((passed + 1))
+  echo "windows-wine-tests: konzola: the console shows the same $(wc -l < "$work/konzola.pipe") lines as the pipe"
+else
+  failed=$((failed + 1))
+  echo "windows-wine-tests: konzola: the console's lines differ from the piped ones (- pipe, + console)"
+fi
+
 echo "windows-wine-tests: $passed same, $failed different"
 if [ ${#waiting[@]} -gt 0 ]; then
   echo "windows-wine-tests: waiting for the .xls engine (VETRANO_WINE_CONVERSIONS=1 runs them): ${waiting[*]}"

@@ -61,9 +61,9 @@ void widenIfConsole(DWORD which, std::ostream& stream) {
 
 }  // namespace
 
+// The console's code page is left as the user had it: wide text needs none,
+// and a changed one would outlast the run in the user's window.
 void prepareConsole() {
-    // For anything written past the streams below.
-    SetConsoleOutputCP(CP_UTF8);
     widenIfConsole(STD_OUTPUT_HANDLE, std::cout);
     widenIfConsole(STD_ERROR_HANDLE, std::cerr);
 }
