@@ -30,8 +30,9 @@ cmake -S "$root" -B "$build" \
   "${launcher[@]}"
 cmake --build "$build" -j"$jobs"
 
+# The file users get, without the symbol table (about 2 MB of 5).
 exe="$build/vetrano_convert.exe"
-cp "$build/converter/vetrano_convert.exe" "$exe"
+x86_64-w64-mingw32-strip -o "$exe" "$build/converter/vetrano_convert.exe"
 
 # One file to hand out: nothing but Windows' own DLLs may be imported.
 system_dlls='^(advapi32|bcrypt|kernel32|msvcrt|ole32|oleaut32|shell32|user32)\.dll$'
