@@ -153,7 +153,29 @@ else
   echo "windows-wine-tests: konzola: the console's lines differ from the piped ones (- pipe, + console)"
 fi
 
-echo "windows-wine-tests: $passed same, $failed different"
+# Without Excel (Wine has none) a form the converter cannot open itself gets
+# the Croatian error line, no SUCCESS, and leaves the folder as it was. With
+# the engine in, only -ured sends a form to Excel, and this case takes it.
+if [ "$conversions" != 1 ]; then
+  excel_dir="$work/bez-excela"
+  prepare "$excel_dir"
+  before="$(listing "$excel_dir"; cells "$excel_dir")"
+  (cd "$excel_dir" && "$root/scripts/wine-run.sh" "$exe" -mode pretvoriGFI -in gfi/GFI-2022-prethodna.xls \
+    -default gfi/GFI-2023-prazan.xls -o GFI-2023.xls) 2>&1 | tr -d '\r' > "$work/bez-excela.lines"
+  after="$(listing "$excel_dir"; cells "$excel_dir")"
+  if grep -qx 'GREŠKA Nema Excel aplikacije' "$work/bez-excela.lines" && ! grep -q '^SUCCESS' "$work/bez-excela.lines" &&
+    [ "$before" = "$after" ]; then
+    passed=$((passed + 1))
+    echo "windows-wine-tests: bez-excela: the error line, no SUCCESS, the folder unchanged"
+  else
+    failed=$((failed + 1))
+    echo "windows-wine-tests: bez-excela: expected the line \"GREŠKA Nema Excel aplikacije\", no SUCCESS and an unchanged folder:"
+    cat "$work/bez-excela.lines"
+    diff <(echo "$before") <(echo "$after") | head -20
+  fi
+fi
+
+echo "windows-wine-tests: $passed passed, $failed failed"
 if [ ${#waiting[@]} -gt 0 ]; then
   echo "windows-wine-tests: waiting for the .xls engine (VETRANO_WINE_CONVERSIONS=1 runs them): ${waiting[*]}"
 fi
