@@ -90,7 +90,9 @@ while IFS='|' read -r -a fields; do
     waiting+=("$name")
     continue
   fi
-  case_dir="$work/$name"
+  # The runs' own folder has Croatian letters and a blank too: the working
+  # files and the lock live there.
+  case_dir="$work/Mapa čćđšž/$name"
   prepare "$case_dir/linux"
   prepare "$case_dir/windows"
   windows_dir="$(cd "$case_dir/windows" && "$root/scripts/wine-run.sh" winepath -w "$case_dir/windows" 2>/dev/null | tr -d '\r')"
