@@ -39,7 +39,7 @@ prepare() {
   head -c 4096 "$root/examples/gfi/GFI-2022-prethodna.xls" > "$dir/ostecen.xls"
 }
 
-# name | what it needs | arguments, one per field. "@/" stands for the
+# name | what it needs | arguments, one per field. "@" stands for the
 # case folder's absolute path (Z:\... under Wine). "\" in an argument is
 # given to the Windows converter as it stands and to the Linux one as "/".
 cases="$(cat <<'TABLE'
