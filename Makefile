@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: deps build run test clean
+.PHONY: deps build run test windows clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -16,6 +16,11 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure
+
+# The converter for Windows, cross-built and tested under Wine.
+windows: deps
+	bash scripts/install-deps.sh --windows
+	bash scripts/windows.sh $(BUILD) build-windows
 
 clean:
 	rm -rf $(BUILD)

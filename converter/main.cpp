@@ -15,28 +15,8 @@
 #include "office/LibreOfficeRunner.h"
 #include "office/RunOffices.h"
 #include "office/WorkingDirectoryLock.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#include <shellapi.h>
-
-namespace {
-// Paths reach the program as UTF-16 on Windows; the converter works in UTF-8.
-std::vector<std::string> utf8Arguments() {
-    std::vector<std::string> tokens;
-    int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    for (int i = 0; wide && i < count; ++i) {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string token(size > 0 ? size - 1 : 0, '\0');
-        if (size > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, token.data(), size, nullptr, nullptr);
-        tokens.push_back(token);
-    }
-    LocalFree(wide);
-    return tokens;
-}
-}  // namespace
-#endif
+#include "platform/Arguments.h"
+#include "platform/Console.h"
 
 namespace {
 xlsx::DateTime now() {
@@ -52,14 +32,8 @@ xlsx::DateTime now() {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef _WIN32
-    (void)argc;
-    (void)argv;
-    SetConsoleOutputCP(CP_UTF8);
-    vetrano::CommandLine args(utf8Arguments());
-#else
-    vetrano::CommandLine args(std::vector<std::string>(argv, argv + argc));
-#endif
+    vetrano::platform::prepareConsole();
+    vetrano::CommandLine args(vetrano::platform::programArguments(argc, argv));
     vetrano::StreamOutput out(std::cout);
     // Before anything is started or written: an interrupt from here on ends
     // the office processes and removes the working files.

@@ -35,6 +35,23 @@ packages=(
   libssl-dev
 )
 
+# `--windows`: what the Windows build and its tests under Wine need besides:
+# the POSIX-thread mingw-w64 compilers, zlib for mingw-w64, and Wine.
+if [ "${1:-}" = "--windows" ]; then
+  packages=(
+    cmake
+    make
+    g++-mingw-w64-x86-64-posix
+    gcc-mingw-w64-x86-64-posix
+    libz-mingw-w64-dev
+    googletest
+    wine
+    wine64
+    zip
+    python3-xlrd
+  )
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -1,10 +1,9 @@
 #include "digest/Sha256.h"
 
-#include <openssl/evp.h>
+#include "digest/Sha256Hasher.h"
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <vector>
 
 namespace vetrano::digest {
@@ -19,30 +18,25 @@ std::string sha256Datoteke(const std::string& putanja) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw DatotekaNijeCitljiva(putanja, "cannot be opened for reading");
 
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-        throw DatotekaNijeCitljiva(putanja, "the SHA-256 digest could not be started");
-    }
+    Sha256Hasher hasher;
+    if (!hasher.started()) throw DatotekaNijeCitljiva(putanja, "the SHA-256 digest could not be started");
     std::vector<char> buffer(1 << 16);
     while (in) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const std::streamsize read = in.gcount();
-        if (read > 0 && EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(read)) != 1) {
+        if (read > 0 && !hasher.update(buffer.data(), static_cast<std::size_t>(read))) {
             throw DatotekaNijeCitljiva(putanja, "the SHA-256 digest failed");
         }
     }
     if (in.bad()) throw DatotekaNijeCitljiva(putanja, "reading failed part-way");
 
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
-        throw DatotekaNijeCitljiva(putanja, "the SHA-256 digest failed");
-    }
+    std::array<unsigned char, 32> digest{};
+    if (!hasher.finish(digest)) throw DatotekaNijeCitljiva(putanja, "the SHA-256 digest failed");
     static const char kHex[] = "0123456789abcdef";
     std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0x0F];
+    for (const unsigned char byte : digest) {
+        hex += kHex[byte >> 4];
+        hex += kHex[byte & 0x0F];
     }
     return hex;
 }

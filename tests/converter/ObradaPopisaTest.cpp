@@ -28,22 +28,26 @@ namespace {
 
 using Groups = std::vector<std::vector<std::size_t>>;
 
+// Sets VETRANO_INSTANCES, or removes it when `value` is null.
+void setInstances(const char* value) {
+#ifdef _WIN32
+    _putenv_s("VETRANO_INSTANCES", value ? value : "");
+#else
+    if (value)
+        ::setenv("VETRANO_INSTANCES", value, 1);
+    else
+        ::unsetenv("VETRANO_INSTANCES");
+#endif
+}
+
 // VETRANO_INSTANCES as one test sets it, put back afterwards.
 class Environment {
 public:
     explicit Environment(const char* value) {
         if (const char* before = std::getenv("VETRANO_INSTANCES")) before_ = before;
-        if (value)
-            ::setenv("VETRANO_INSTANCES", value, 1);
-        else
-            ::unsetenv("VETRANO_INSTANCES");
+        setInstances(value);
     }
-    ~Environment() {
-        if (before_)
-            ::setenv("VETRANO_INSTANCES", before_->c_str(), 1);
-        else
-            ::unsetenv("VETRANO_INSTANCES");
-    }
+    ~Environment() { setInstances(before_ ? before_->c_str() : nullptr); }
 
 private:
     std::optional<std::string> before_;

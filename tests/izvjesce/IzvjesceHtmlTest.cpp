@@ -175,12 +175,18 @@ TEST(IzvjesceHtml, VerificationDifferencesAreListedAndWorded) {
 }
 
 TEST(IzvjesceHtml, TheIndexLinksEveryReportRelativelyAndPercentEncoded) {
+    // An absolute folder, which on Windows needs its drive.
+#ifdef _WIN32
+    const std::string srv = "C:/srv";
+#else
+    const std::string srv = "/srv";
+#endif
     KazaloIzvjesca k;
-    k.mapa = "/srv/izlaz";
+    k.mapa = srv + "/izlaz";
     k.vrijeme_izrade = {2026, 12, 15, 10, 0, 0};
-    k.obrasci = {{"Obrt Žuti & sin.xls", IshodUKazalu::Konvertiran, "/srv/izlaz/Obrt Žuti & sin.izvjesce.html", ""},
+    k.obrasci = {{"Obrt Žuti & sin.xls", IshodUKazalu::Konvertiran, srv + "/izlaz/Obrt Žuti & sin.izvjesce.html", ""},
                  {"a#b?.xls", IshodUKazalu::RazlikeUProvjeri, "pod mapa/a#b?.izvjesce.html", "Bilanca I12"},
-                 {"drugi.xls", IshodUKazalu::Konvertiran, "/srv/drugo/drugi.izvjesce.html", ""},
+                 {"drugi.xls", IshodUKazalu::Konvertiran, srv + "/drugo/drugi.izvjesce.html", ""},
                  {"pokvaren.xls", IshodUKazalu::NijeKonvertiran, "", "GREŠKA Ne postoji ulazna datoteka"}};
     const std::string html = napisiKazaloHtml(k);
     const pugi::xml_document doc = parsiraj(html);
@@ -206,3 +212,23 @@ TEST(IzvjesceHtml, TheReportIsNamedAfterTheResult) {
     EXPECT_EQ(nazivIzvjesca("mapa.v2/firma"), "mapa.v2/firma.izvjesce.html");
     EXPECT_EQ(nazivIzvjesca("firma.xlsx"), "firma.xlsx.izvjesce.html");
 }
+
+#ifdef _WIN32
+// The batch page's links on Windows: backslashes or slashes, drive letters, a
+// report on another drive than the page.
+TEST(IzvjesceHtml, PoveznicaNaWindowsima) {
+    struct Slucaj {
+        const char* mapa;
+        const char* datoteka;
+        const char* poveznica;
+    };
+    const Slucaj slucajevi[] = {
+        {"C:\\Obrasci\\novi", "C:\\Obrasci\\novi\\Obrt Žuti.izvjesce.html", "Obrt%20%C5%BDuti.izvjesce.html"},
+        {"C:/Obrasci/novi", "C:\\Obrasci\\novi\\podmapa\\a.izvjesce.html", "podmapa/a.izvjesce.html"},
+        {"C:\\Obrasci\\novi", "C:\\Obrasci\\stari\\a.izvjesce.html", "../stari/a.izvjesce.html"},
+        {"C:\\Obrasci", "D:\\Đurđa\\a.izvjesce.html", "file:///D:/%C4%90ur%C4%91a/a.izvjesce.html"},
+    };
+    for (const auto& s : slucajevi) EXPECT_EQ(poveznica(s.mapa, s.datoteka), s.poveznica) << s.datoteka;
+    EXPECT_EQ(nazivIzvjesca("C:\\Obrasci\\Firma.XLS"), "C:\\Obrasci\\Firma.izvjesce.html");
+}
+#endif

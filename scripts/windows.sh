@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# `make windows`: cross-builds build-windows/vetrano_convert.exe with mingw-w64,
+# runs the converter's logic tests built for Windows under Wine, packs the
+# download for users and runs the converter under Wine against the Linux
+# converter's lines and cell values.
+#   scripts/windows.sh [linux build folder] [windows build folder]
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+linux_build="$(realpath -m "${1:-$root/build}")"
+build="$(realpath -m "${2:-$root/build-windows}")"
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+started=$(date +%s)
+
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+# Wine keeps its own Windows installation in the prefix; a private one per
+# build folder, so that no user's Wine set-up is used or changed.
+export VETRANO_WINEPREFIX="$build/wine-prefix"
+cmake -S "$root" -B "$build" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DVETRANO_BUILD_DESKTOP=OFF \
+  -DVETRANO_BUILD_BENCHMARKS=OFF \
+  "-DCMAKE_CROSSCOMPILING_EMULATOR=$root/scripts/wine-run.sh" \
+  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
+  "${launcher[@]}"
+cmake --build "$build" -j"$jobs"
+
+# The file users get, without the symbol table (about 2 MB of 5).
+exe="$build/vetrano_convert.exe"
+x86_64-w64-mingw32-strip -o "$exe" "$build/converter/vetrano_convert.exe"
+
+# One file to hand out: nothing but Windows' own DLLs may be imported.
+system_dlls='^(advapi32|bcrypt|kernel32|msvcrt|ole32|oleaut32|shell32|user32)\.dll$'
+unexpected="$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' |
+  grep -Ev "$system_dlls" || true)"
+if [ -n "$unexpected" ]; then
+  echo "windows: vetrano_convert.exe needs DLLs beside it: $unexpected" >&2
+  exit 1
+fi
+
+if [ ! -f "$VETRANO_WINEPREFIX/system.reg" ]; then
+  echo "windows: making the Wine prefix $VETRANO_WINEPREFIX"
+  "$root/scripts/wine-run.sh" wineboot --init >/dev/null 2>&1
+fi
+ctest --test-dir "$build" --output-on-failure -j"$jobs"
+
+bash "$root/scripts/windows-zip.sh" "$exe" "$build/vetrano-convert-windows.zip"
+
+# The Linux converter whose lines and cell values the Windows one must give.
+if [ ! -f "$linux_build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$linux_build" -j"$jobs" --target vetrano_convert
+bash "$root/scripts/windows-wine-tests.sh" "$exe" "$linux_build/converter/vetrano_convert"
+
+echo "windows: $exe, $(stat -c %s "$exe") bytes"
+echo "windows: $build/vetrano-convert-windows.zip"
+echo "windows: done in $(( $(date +%s) - started )) s"
