@@ -1,5 +1,7 @@
 #include "digest/Sha256.h"
 
+#include "cli/ReadLimit.h"
+
 #include <openssl/evp.h>
 
 #include <filesystem>
@@ -9,13 +11,17 @@
 
 namespace vetrano::digest {
 
-DatotekaNijeCitljiva::DatotekaNijeCitljiva(std::string putanja, const std::string& razlog)
-    : std::runtime_error(putanja + ": " + razlog), putanja_(std::move(putanja)) {}
+DatotekaNijeCitljiva::DatotekaNijeCitljiva(std::string putanja, const std::string& razlog, Prepreka prepreka)
+    : std::runtime_error(putanja + ": " + razlog), putanja_(std::move(putanja)), prepreka_(prepreka) {}
 
 std::string sha256Datoteke(const std::string& putanja) {
     const std::filesystem::path path(std::u8string(putanja.begin(), putanja.end()));
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw DatotekaNijeCitljiva(putanja, "is a folder, not a file");
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (std::filesystem::is_directory(status)) throw DatotekaNijeCitljiva(putanja, "is a folder, not a file", Prepreka::NijeDatoteka);
+    // A pipe would block the open and a device would never end.
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw DatotekaNijeCitljiva(putanja, "is not a regular file", Prepreka::NijeDatoteka);
     std::ifstream in(path, std::ios::binary);
     if (!in) throw DatotekaNijeCitljiva(putanja, "cannot be opened for reading");
 
@@ -24,9 +30,12 @@ std::string sha256Datoteke(const std::string& putanja) {
         throw DatotekaNijeCitljiva(putanja, "the SHA-256 digest could not be started");
     }
     std::vector<char> buffer(1 << 16);
+    std::uintmax_t total = 0;
     while (in) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const std::streamsize read = in.gcount();
+        total += static_cast<std::uintmax_t>(read);
+        if (total > kMaxReadBytes) throw DatotekaNijeCitljiva(putanja, "is larger than any form", Prepreka::Prevelika);
         if (read > 0 && EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(read)) != 1) {
             throw DatotekaNijeCitljiva(putanja, "the SHA-256 digest failed");
         }

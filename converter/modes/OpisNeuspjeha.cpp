@@ -1,5 +1,6 @@
 #include "modes/OpisNeuspjeha.h"
 
+#include "digest/Sha256.h"
 #include "modes/ModeSupport.h"
 #include "office/UserMessage.h"
 #include "prijenos/PrijenosIznosa.h"
@@ -18,34 +19,72 @@ std::string mjesto(const xlsx::Location& where) {
     return text;
 }
 
+std::string opisXlsx(const xlsx::Error& e, const xlsx::Location& where) {
+    if (dynamic_cast<const xlsx::IoError*>(&e)) return mjesto(where) + " se ne može pročitati ni zapisati";
+    if (dynamic_cast<const xlsx::FormatError*>(&e)) return mjesto(where) + " nije ispravna .xlsx radna knjiga";
+    if (dynamic_cast<const xlsx::SheetNotFound*>(&e)) return "Datoteka " + where.file + " nema list " + where.sheet;
+    return mjesto(where) + ": sadržaj nije onakav kakav obrazac treba imati";
+}
+
 }  // namespace
+
+std::vector<RadnaKopija> radneKopije(const std::vector<std::string>& kopije, const std::vector<std::string>& izvornici) {
+    std::vector<RadnaKopija> parovi;
+    for (std::size_t i = 0; i < kopije.size() && i < izvornici.size(); ++i) parovi.push_back({kopije[i], izvornici[i]});
+    return parovi;
+}
+
+std::string opisNeuspjeha(const std::exception& failure, const std::vector<RadnaKopija>& kopije) {
+    const auto* e = dynamic_cast<const xlsx::Error*>(&failure);
+    if (!e) return opisNeuspjeha(failure);
+    xlsx::Location where = e->where();
+    const std::string ime = imeDatoteke(where.file);
+    for (const RadnaKopija& kopija : kopije) {
+        if (!ime.empty() && ime == imeDatoteke(kopija.kopija)) {
+            where.file = kopija.izvornik;
+            return opisXlsx(*e, where);
+        }
+    }
+    return opisXlsx(*e, where);
+}
+
+std::string opisRazlikeRasporeda(const RasporedSeRazlikuje& razlika, const std::string& stari, const std::string& novi) {
+    const RazlikaRasporeda& r = razlika.razlika();
+    return "Obrazac " + stari + " i novi obrazac " + novi + " nemaju isti raspored redaka: list " + r.sheet + ", red " +
+           std::to_string(r.row) + ": AOP " + r.stara.toString() + " u starom, AOP " + r.nova.toString() +
+           " u novom obrascu";
+}
 
 std::string opisNeuspjeha(const std::exception& failure) {
     // Told in Croatian where they arise.
     if (dynamic_cast<const ModeFailure*>(&failure) || dynamic_cast<const RasporedSeRazlikuje*>(&failure))
         return failure.what();
     if (const auto office = office::describeForUser(failure)) return *office;
-    if (const auto* e = dynamic_cast<const xlsx::Error*>(&failure)) {
-        const xlsx::Location& where = e->where();
-        if (dynamic_cast<const xlsx::IoError*>(e)) return mjesto(where) + " se ne može pročitati ni zapisati";
-        if (dynamic_cast<const xlsx::FormatError*>(e)) return mjesto(where) + " nije ispravna .xlsx radna knjiga";
-        if (dynamic_cast<const xlsx::SheetNotFound*>(e)) return "Datoteka " + where.file + " nema list " + where.sheet;
-        return mjesto(where) + ": sadržaj nije onakav kakav obrazac treba imati";
-    }
+    if (const auto* e = dynamic_cast<const xlsx::Error*>(&failure)) return opisXlsx(*e, e->where());
     if (dynamic_cast<const PrijenosNemoguc*>(&failure))
         return std::string("Zaglavlje obrasca se ne može prenijeti u novu godinu: ") + failure.what();
+    if (const auto* e = dynamic_cast<const digest::DatotekaNijeCitljiva*>(&failure)) {
+        switch (e->prepreka()) {
+            case digest::Prepreka::NijeDatoteka:
+                return "Datoteka " + e->putanja() + " se ne može pročitati: to nije obična datoteka";
+            case digest::Prepreka::Prevelika:
+                return "Datoteka " + e->putanja() + " se ne može pročitati: veća je od svakog obrasca";
+            case digest::Prepreka::Citanje: break;
+        }
+        return "Datoteka " + e->putanja() + " se ne može pročitati";
+    }
     if (dynamic_cast<const RefStrNijeCitljiv*>(&failure) || dynamic_cast<const NedostajeVrijednost*>(&failure))
         return "Datoteka s podacima zaglavlja se ne može pročitati do kraja";
     return std::string("Neočekivana greška: ") + failure.what();
 }
 
-void ispisiOpis(Output& out, const std::exception& failure) {
+void ispisiOpis(Output& out, const std::exception& failure, const std::vector<RadnaKopija>& kopije) {
     // A mode's own description is one of its lines already, and stays one.
     if (dynamic_cast<const ModeFailure*>(&failure)) {
         out.line(failure.what());
         return;
     }
-    out.err(opisNeuspjeha(failure));
+    out.err(opisNeuspjeha(failure, kopije));
 }
 
 }  // namespace vetrano

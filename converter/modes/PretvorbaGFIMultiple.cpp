@@ -97,8 +97,8 @@ ObradenObrazac PretvorbaGFIMultiple::convertOne(ModeContext& ctx, office::Format
             if (izvjesce) ishod.razlikeUProvjeri = !izvjesce->zavrsi(*ishod.isporuka);
             ukloniRadneDatoteke(ctx.files, radne);
         } catch (const RasporedSeRazlikuje& e) {
-            ishod.neuspjeh = e.what();
-            out.err(e.what());
+            ishod.neuspjeh = opisRazlikeRasporeda(e, filepath, predlozakXls);
+            out.err(*ishod.neuspjeh);
             ukloniNakonNeuspjeha(out, [&] { ukloniRadneDatoteke(ctx.files, radne); }, "Drugi procesi koriste potrebne datoteke");
         } catch (const std::exception& e) {
             ishod.neuspjeh = opisNeuspjeha(e);
@@ -107,11 +107,12 @@ ObradenObrazac PretvorbaGFIMultiple::convertOne(ModeContext& ctx, office::Format
                 "Drugi procesi koriste potrebne datoteke");
         }
     } catch (const NijePronadeno&) {
-        ishod.neuspjeh = "Nije pronadena datoteka: " + filepath;
+        ishod.neuspjeh = ctx.files.exists(filepath) ? "Datoteka " + filepath + " nije pretvorena: oštećena je ili nije .xls obrazac"
+                                                    : "Nije pronadena datoteka: " + filepath;
         out.err(*ishod.neuspjeh);
     } catch (const std::exception& e) {
-        ishod.neuspjeh = opisNeuspjeha(e);
-        out.err(opisNeuspjeha(e));
+        ishod.neuspjeh = opisNeuspjeha(e, radneKopije(bridge.workingCopies(), {filepath, predlozakXls}));
+        out.err(*ishod.neuspjeh);
     }
     ObradenObrazac obraden{std::move(ishod), std::nullopt};
     if (ctx.args.has(kZastavicaIzvjesca)) {

@@ -118,12 +118,13 @@ ObradenObrazac PretvorbaNPMultiple::convertOne(ModeContext& ctx, office::FormatB
         if (izvjesce) ishod.razlikeUProvjeri = !izvjesce->zavrsi(*ishod.isporuka);
         ukloniOveRadne();
     } catch (const RasporedSeRazlikuje& e) {
-        ishod.neuspjeh = e.what();
-        out.err(e.what());
+        ishod.neuspjeh = opisRazlikeRasporeda(e, filepath, prazanxls);
+        out.err(*ishod.neuspjeh);
         ukloniNakonNeuspjeha(out, ukloniOveRadne, kDrugiProcesi);
     } catch (const std::exception& e) {
-        ishod.neuspjeh = opisNeuspjeha(e);
-        prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke", ukloniOveRadne, kDrugiProcesi);
+        const std::vector<RadnaKopija> kopije = radneKopije(bridge.workingCopies(), {filepath, prazanxls});
+        ishod.neuspjeh = opisNeuspjeha(e, kopije);
+        prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke", ukloniOveRadne, kDrugiProcesi, kopije);
     }
     ObradenObrazac obraden{std::move(ishod), std::nullopt};
     if (ctx.args.has(kZastavicaIzvjesca)) {

@@ -1,5 +1,7 @@
 #include "office/FileSystem.h"
 
+#include "cli/ReadLimit.h"
+
 #include <random>
 
 #ifdef _WIN32
@@ -51,6 +53,9 @@ const char* refusalReason(FileRefusal refusal) {
         case FileRefusal::EmptyPath: return "an empty path";
         case FileRefusal::FolderInTheWay: return "a folder stands there";
         case FileRefusal::AlreadyDelivered: return "this run has already delivered a result there";
+        case FileRefusal::NotAFile: return "not a regular file";
+        case FileRefusal::TooLarge: return "larger than any form or export";
+        case FileRefusal::Empty: return "an empty file";
     }
     return "refused";
 }
@@ -79,6 +84,21 @@ bool RealFileSystem::isReadOnly(const std::string& path) {
     const fs::file_status status = fs::status(toPath(path), ec);
     if (ec || !fs::exists(status)) return false;
     return (status.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+FileRefusal RealFileSystem::readRefusal(const std::string& path) {
+    if (path.empty()) return FileRefusal::None;
+    std::error_code ec;
+    const fs::path target = toPath(path);
+    const fs::file_status status = fs::status(target, ec);
+    if (ec || !fs::exists(status)) return FileRefusal::None;
+    if (fs::is_directory(status)) return FileRefusal::FolderInTheWay;
+    if (!fs::is_regular_file(status)) return FileRefusal::NotAFile;
+    const std::uintmax_t size = fs::file_size(target, ec);
+    if (ec) return FileRefusal::None;
+    if (size > kMaxReadBytes) return FileRefusal::TooLarge;
+    if (size == 0) return FileRefusal::Empty;
+    return FileRefusal::None;
 }
 
 void RealFileSystem::remove(const std::string& path) {

@@ -23,6 +23,9 @@ enum class FileRefusal {
     EmptyPath,         // an empty path names no file
     FolderInTheWay,    // a folder stands where the file is to go
     AlreadyDelivered,  // this run has already put a result there
+    NotAFile,          // a device, pipe or socket: reading it may never end
+    TooLarge,          // larger than any form or export (kMaxReadBytes)
+    Empty,             // no byte to read
 };
 
 // A file-system operation that failed, with the path it concerned and why.
@@ -51,6 +54,11 @@ public:
     // A file whose owner may not write it: the read-only attribute, which
     // binds an administrator too. False when there is no file.
     virtual bool isReadOnly(const std::string& path) = 0;
+    // Why a file the run is to read cannot be read as a form, an export or a
+    // header-data file: FolderInTheWay, NotAFile, TooLarge or Empty; None when
+    // it can, and when nothing is there (the modes name a missing file
+    // themselves).
+    virtual FileRefusal readRefusal(const std::string& path) = 0;
     // Removes a file if there is one. Throws FileSystemError.
     virtual void remove(const std::string& path) = 0;
     // Puts `from` at `to` in one step, replacing a file there: readers see the
@@ -73,6 +81,7 @@ class RealFileSystem : public FileSystem {
 public:
     bool exists(const std::string& path) override;
     bool isReadOnly(const std::string& path) override;
+    FileRefusal readRefusal(const std::string& path) override;
     void remove(const std::string& path) override;
     void replace(const std::string& from, const std::string& to) override;
     std::string absolute(const std::string& path) override;
