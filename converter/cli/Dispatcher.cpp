@@ -47,9 +47,14 @@ std::vector<std::string> commandLineErrors(const ModeEntry& entry, const Command
         const Flag* flag = findFlag(entry, token);
         const bool isMode = token == "-mode";
         if (!flag && !isMode) {
-            errors.push_back(looksLikeFlag(token) ? "Nepoznata zastavica " + token + accepted
-                                                  : "Vrijednost " + token + " ne pripada nijednoj zastavici" + accepted);
-            ++i;
+            if (looksLikeFlag(token)) {
+                errors.push_back("Nepoznata zastavica " + token + accepted);
+                // Its value, if it has one, is told with it.
+                i += i + 1 < tokens.size() && !looksLikeFlag(tokens[i + 1]) ? 2 : 1;
+            } else {
+                errors.push_back("Vrijednost " + token + " ne pripada nijednoj zastavici" + accepted);
+                ++i;
+            }
             continue;
         }
         if (!seen.insert(token).second) errors.push_back("Zastavica " + token + " je zadana više puta");

@@ -1,5 +1,7 @@
 #include "modes/OpisNeuspjeha.h"
 
+#include <filesystem>
+
 #include "digest/Sha256.h"
 #include "modes/ModeSupport.h"
 #include "office/UserMessage.h"
@@ -40,10 +42,17 @@ std::string opisNeuspjeha(const std::exception& failure, const std::vector<Radna
     xlsx::Location where = e->where();
     const std::string ime = imeDatoteke(where.file);
     for (const RadnaKopija& kopija : kopije) {
-        if (!ime.empty() && ime == imeDatoteke(kopija.kopija)) {
-            where.file = kopija.izvornik;
-            return opisXlsx(*e, where);
-        }
+        if (ime.empty() || ime != imeDatoteke(kopija.kopija)) continue;
+        // An empty file becomes an empty workbook, and a file the office
+        // programs could not read leaves no copy: either is told of the user's file.
+        std::error_code ec;
+        const std::filesystem::path izvornik = office::toPath(kopija.izvornik);
+        if (std::filesystem::is_regular_file(izvornik, ec) && std::filesystem::file_size(izvornik, ec) == 0 && !ec)
+            return "Datoteka " + kopija.izvornik + " je prazna: nije ni obrazac ni izvoz";
+        if (!std::filesystem::exists(office::toPath(where.file), ec))
+            return "Datoteka " + kopija.izvornik + " nije pretvorena: oštećena je ili nije .xls obrazac";
+        where.file = kopija.izvornik;
+        return opisXlsx(*e, where);
     }
     return opisXlsx(*e, where);
 }
