@@ -50,7 +50,7 @@ std::string opisNeuspjeha(const std::exception& failure, const std::vector<Radna
         if (std::filesystem::is_regular_file(izvornik, ec) && std::filesystem::file_size(izvornik, ec) == 0 && !ec)
             return "Datoteka " + kopija.izvornik + " je prazna: nije ni obrazac ni izvoz";
         if (!std::filesystem::exists(office::toPath(where.file), ec))
-            return "Datoteka " + kopija.izvornik + " nije pretvorena: oštećena je ili nije .xls obrazac";
+            return "Datoteka " + kopija.izvornik + " nije pretvorena za obradu: razlog je u porukama iznad";
         where.file = kopija.izvornik;
         return opisXlsx(*e, where);
     }

@@ -107,7 +107,7 @@ ObradenObrazac PretvorbaGFIMultiple::convertOne(ModeContext& ctx, office::Format
                 "Drugi procesi koriste potrebne datoteke");
         }
     } catch (const NijePronadeno&) {
-        ishod.neuspjeh = ctx.files.exists(filepath) ? "Datoteka " + filepath + " nije pretvorena: oštećena je ili nije .xls obrazac"
+        ishod.neuspjeh = ctx.files.exists(filepath) ? "Datoteka " + filepath + " nije pretvorena za obradu: razlog je u porukama iznad"
                                                     : "Nije pronadena datoteka: " + filepath;
         out.err(*ishod.neuspjeh);
     } catch (const std::exception& e) {

@@ -553,8 +553,8 @@ TEST(PretvorbaNPMultiple, AFormWhoseRowsDifferIsRefusedAndTheListGoesOn) {
                               [](xlsx::Workbook& book) { book.sheet("PRRAS").set("I100", CellValue::integer(999)); }),
         "drugi.xls");
     const std::string otherBytes = testsupport::readFile(other);
-    const std::string refused =
-        "GREŠKA Obrasci nemaju isti raspored redaka: list PRRAS, red 100: AOP 999 u starom, AOP 82 u novom obrascu";
+    const std::string refused = "GREŠKA Obrazac " + other + " i novi obrazac " + f.blank +
+                                " nemaju isti raspored redaka: list PRRAS, red 100: AOP 999 u starom, AOP 82 u novom obrascu";
 
     const ModeRun single = modetest::runMode(
         f.dir.path(), {"-mode", "pretvoriNP", "-in", other, "-default", f.blank, "-razdoblje", "2023-12"});
