@@ -86,6 +86,49 @@ bool RealFileSystem::isReadOnly(const std::string& path) {
     return (status.permissions() & fs::perms::owner_write) == fs::perms::none;
 }
 
+namespace {
+bool isValidUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+}  // namespace
+
+RealFileSystem::~RealFileSystem() {
+    if (copiesFolder_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(toPath(copiesFolder_), ec);
+}
+
+std::string RealFileSystem::officeReadable(const std::string& path) {
+    if (isValidUtf8(path)) return path;
+    std::lock_guard lock(copiesGuard_);
+    std::error_code ec;
+    if (copiesFolder_.empty()) {
+        thread_local std::mt19937_64 random{std::random_device{}()};
+        const fs::path folder = fs::temp_directory_path(ec) / ("vetrano-naziv-" + std::to_string(random() % 1000000000));
+        if (ec || !fs::create_directory(folder, ec) || ec) return path;
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+        copiesFolder_ = fromPath(folder);
+    }
+    // Each byte that is no ASCII becomes "_"; the extension, which tells the
+    // office programs the format, stays. A folder per copy keeps the name.
+    std::string name = fromPath(toPath(path).filename());
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) >= 0x80) c = '_';
+    const fs::path folder = toPath(copiesFolder_) / std::to_string(++copies_);
+    fs::create_directory(folder, ec);
+    const fs::path copy = folder / toPath(name);
+    if (ec || !fs::copy_file(toPath(path), copy, fs::copy_options::overwrite_existing, ec) || ec) return path;
+    return fromPath(copy);
+}
+
 FileRefusal RealFileSystem::readRefusal(const std::string& path) {
     if (path.empty()) return FileRefusal::None;
     std::error_code ec;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -59,6 +60,11 @@ public:
     // it can, and when nothing is there (the modes name a missing file
     // themselves).
     virtual FileRefusal readRefusal(const std::string& path) = 0;
+    // A path under which the office programs can read the file: the path
+    // itself, or, when its name is not valid UTF-8 (which LibreOffice cannot
+    // name in a URL), a copy under a UTF-8 name in a private temporary folder
+    // that lives as long as this object. The path itself when no copy can be made.
+    virtual std::string officeReadable(const std::string& path) = 0;
     // Removes a file if there is one. Throws FileSystemError.
     virtual void remove(const std::string& path) = 0;
     // Puts `from` at `to` in one step, replacing a file there: readers see the
@@ -79,7 +85,12 @@ public:
 
 class RealFileSystem : public FileSystem {
 public:
+    RealFileSystem() = default;
+    RealFileSystem(const RealFileSystem&) = delete;
+    RealFileSystem& operator=(const RealFileSystem&) = delete;
+    ~RealFileSystem() override;
     bool exists(const std::string& path) override;
+    std::string officeReadable(const std::string& path) override;
     bool isReadOnly(const std::string& path) override;
     FileRefusal readRefusal(const std::string& path) override;
     void remove(const std::string& path) override;
@@ -87,6 +98,11 @@ public:
     std::string absolute(const std::string& path) override;
     void makeFreshFolder(const std::string& path) override;
     void removeTree(const std::string& path) override;
+
+private:
+    std::mutex copiesGuard_;
+    std::string copiesFolder_;
+    int copies_ = 0;
 };
 
 }  // namespace vetrano::office

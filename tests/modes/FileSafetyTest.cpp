@@ -459,6 +459,7 @@ TEST(FileSafety, BadInputEndsAtOnceWithItsLineAndLosesNothing) {
          [](Forms& f, const ModeRun& run) {
              EXPECT_TRUE(run.has("GREŠKA Datoteka " + f.np + " nema list Bilanca"));
              EXPECT_FALSE(run.has("GREŠKA Ne postoji ulazna datoteka")) << "the form is there";
+             EXPECT_FALSE(run.succeeded());
          }},
         {"a form as an export",
          [](Forms& f) { return Lines{"-mode", "popuni", "-default", f.gfiBlank, "-bil", f.gfi, "-o", "r.xls"}; },
@@ -466,6 +467,7 @@ TEST(FileSafety, BadInputEndsAtOnceWithItsLineAndLosesNothing) {
          [](Forms& f, const ModeRun& run) {
              EXPECT_TRUE(run.has("GREŠKA Datoteka " + f.gfi +
                                  " nije CSV izvoz: sadrži binarne podatke (je li odabran obrazac umjesto izvoza?)"));
+             EXPECT_FALSE(run.succeeded());
              for (const std::string& line : run.lines) {
                  EXPECT_EQ(line.find('\0'), std::string::npos);
                  EXPECT_NE(line.rfind("Greška sa formatom zapisa", 0), 0u) << line;
@@ -485,16 +487,25 @@ TEST(FileSafety, BadInputEndsAtOnceWithItsLineAndLosesNothing) {
              EXPECT_TRUE(run.has("GREŠKA Većina AOP oznaka iz " + gfiExamples +
                                  "/GFI_POD_BIL.csv nije na listu RDG (105 od 107 redaka): provjerite je li odabrana "
                                  "prava datoteka; iznosi iz nje nisu upisani"));
+             EXPECT_FALSE(run.succeeded());
              // RDG's mark 126 is on Bilanca's row 134.
              const auto cells = modetest::readXls(f.file("r.xls"), {"Bilanca!J134", "RDG!J8"});
              for (const auto& [cell, value] : cells) EXPECT_EQ(value, "") << cell;
          }},
+        {"a form whose name is not UTF-8, which LibreOffice cannot name",
+         [](Forms& f) {
+             return Lines{"-mode", "pretvoriGFI", "-in", f.dir.copy(f.gfi, "GFI-\xe8\x9a.xls"), "-default", f.gfiBlank,
+                          "-o", "r.xls"};
+         },
+         {"r.xls"},
+         [](Forms&, const ModeRun& run) { EXPECT_TRUE(run.succeeded()) << ::testing::PrintToString(run.withoutRowNotes()); }},
         {"a missing form",
          [](Forms& f) { return Lines{"-mode", "test", "-in", f.file("nema.xls")}; },
          {},
          [](Forms& f, const ModeRun& run) {
              EXPECT_TRUE(run.has("GREŠKA Datoteka PRETHODNO nije pronadena: " + f.file("nema.xls")));
              EXPECT_TRUE(run.has("GREŠKA Ne postoji ulazna datoteka"));
+             EXPECT_FALSE(run.succeeded());
          }},
     };
     for (const Case& c : cases) {
@@ -511,7 +522,6 @@ TEST(FileSafety, BadInputEndsAtOnceWithItsLineAndLosesNothing) {
         const ModeRun& run = bounded.run;
         EXPECT_TRUE(bounded.ended) << "the run hung";
         c.check(f, run);
-        EXPECT_FALSE(run.succeeded());
         for (const std::string& line : run.lines) {
             EXPECT_NE(line, "GREŠKA ") << "an error line without a message";
             for (const char* copy : {"transferGFI", "predlozakGFI", "popuniGFI", "transferNP"})
