@@ -216,9 +216,10 @@ TEST(FileSafety, StaleLockFilesOfTheRunsOwnWorkingNamesDoNotBreakIt) {
             lock << "root,host,host,15.12.2026 10:00,file:///root/.config/libreoffice/4;";
         }
         const bool gfi = std::string(c.mode) == "pretvoriGFI";
-        const ModeRun run = modetest::runMode(
-            f.dir.path(), {"-mode", c.mode, "-in", gfi ? f.gfi : f.np, "-default", gfi ? f.gfiBlank : f.npBlank, "-o",
-                           gfi ? f.file("novi/GFI-2023.xls") : f.file("novi"), "-razdoblje", "2023-12"});
+        Lines args = {"-mode", c.mode, "-in", gfi ? f.gfi : f.np, "-default", gfi ? f.gfiBlank : f.npBlank, "-o",
+                      gfi ? f.file("novi/GFI-2023.xls") : f.file("novi")};
+        if (!gfi) args.insert(args.end(), {"-razdoblje", "2023-12"});
+        const ModeRun run = modetest::runMode(f.dir.path(), args);
         EXPECT_TRUE(run.succeeded());
         for (const std::string& line : run.lines) EXPECT_EQ(line.find("Nema Excel aplikacije"), std::string::npos) << line;
         EXPECT_EQ(namesIn(f.dir.path()), plus(kForms, {"novi"}));

@@ -501,7 +501,6 @@ TEST(PopuniCijeliGFI, TheInputStepAloneEndsTheRun) {
         std::string last;
     } cases[] = {
         {"popuni", {"-rs", dir.file("r.txt"), "-o", dir.file("a.xls")}, {}, {}, "GREŠKA Ne postoji ulazna datoteka"},
-        {"popuni", {"-default", dir.file("nema.xls")}, {}, {}, "GREŠKA Ne postoji ulazna datoteka"},
         {"popuni",
          {"-default", blank, "-o", dir.file("a.xls")},
          nothing,
@@ -528,11 +527,14 @@ TEST(PopuniCijeliGFIUzPrethodno, WritesOnlyTheCurrentYearIntoTheCarriedForm) {
     const Cells oldHeader = modetest::readXls(input, header);
 
     const std::string result = s.dir.file("GFI-2023.xls");
-    const Lines args = withMode("popuniUzPrethodno", {"-in", input, "-rs", s.rs, "-bil", s.bil, "-rdg", s.rdg,
+    const Lines args = withMode("popuniUzPrethodno", {"-in", input, "-bil", s.bil, "-rdg", s.rdg,
                                                       "-dodatni", s.dop, "-o", result});
     const ModeRun run = modetest::runMode(s.dir.path(), args);
     EXPECT_EQ(run.lines, (Lines{shownArgs(args), s.bil, "Bilanca | Procitano 107 zapisa", s.rdg,
-                                "RDG | Procitano 73 zapisa", s.dop, "Dodatni | Procitano 79 zapisa", "SUCCESS"}))
+                                "RDG | Procitano 73 zapisa", s.dop, "Dodatni | Procitano 79 zapisa", "SUCCESS"}));
+    EXPECT_EQ(modetest::runMode(s.dir.path(), withMode("popuniUzPrethodno", {"-in", input, "-rs", s.rs})).lines,
+              Lines{"GREŠKA Nepoznata zastavica -rs; način rada popuniUzPrethodno prima zastavice: -in, -bil, -rdg, "
+                    "-dodatni, -o"})
         << "no reference data is read";
 
     std::map<std::string, std::map<int, Amounts>> exports = {

@@ -331,11 +331,11 @@ TEST(PretvorbaNP, MissingFormsEndTheRunTheBlankFormFirst) {
         Lines lines;
     } cases[] = {
         {{"-in", f.old}, {noBlank}},
-        {{"-in", f.old, "-default"}, {noBlank}},
+        {{"-in", f.old, "-default"}, {"GREŠKA Zastavica -default nema vrijednost"}},
         {{"-in", f.old, "-default", none}, {"GREŠKA Datoteka PRAZAN OBRAZAC nije pronađena: " + none, noBlank}},
         {{"-in", none, "-default", none}, {"GREŠKA Datoteka PRAZAN OBRAZAC nije pronađena: " + none, noBlank}},
         {{"-default", f.blank}, {noInput}},
-        {{"-default", f.blank, "-in"}, {noInput}},
+        {{"-default", f.blank, "-in"}, {"GREŠKA Zastavica -in nema vrijednost"}},
         {{"-default", f.blank, "-in", none, "-o", f.dir.file("out.xls")},
          {"GREŠKA Datoteka PRETHODNO nije pronađena: " + none, noInput}},
     };
@@ -478,7 +478,8 @@ TEST(PretvorbaNP, NoResultFailsTheRunAndKeepsTheInput) {
           "GREŠKA Rezultat transferNPoutputxlsx.xls nije nastao: ni uredska aplikacija ni LibreOffice ga nisu zapisali"}},
         {"no LibreOffice either",
          &missing,
-         {start, noLibre, noLibre, failed, "GREŠKA Datoteka NP-2023-prazan.xlsx se ne može pročitati ni zapisati"}},
+         {start, noLibre, noLibre, failed,
+          "GREŠKA Datoteka " + f.blank + " nije pretvorena za obradu: razlog je u porukama iznad"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -587,7 +588,8 @@ TEST(PretvorbaNPMultiple, ConvertsAListOfThreeIntoTheFolderPastTheMissingMiddleO
     EXPECT_EQ(run.lines,
               (Lines{"GREŠKA Nema Excel aplikacije Datoteka " + missing + " ne postoji",
                      "GREŠKA Nije moguce citanje i zapisivanje datoteke",
-                     "GREŠKA Datoteka b.xlsx se ne može pročitati ni zapisati", "Konvertirano 2 od 3 obrazaca",
+                     "GREŠKA Datoteka " + missing + " nije pretvorena za obradu: razlog je u porukama iznad",
+                     "Konvertirano 2 od 3 obrazaca",
                      "GREŠKA Nisu konvertirani: " + missing}))
         << "no SUCCESS while a listed form is missing";
     EXPECT_EQ(filesIn(f.dir.path() / "novi"), (Lines{"a.xls", "c.xls"}));
@@ -646,7 +648,6 @@ TEST(PretvorbaNPMultiple, ABadStartEndsTheRunWithoutSuccessAfterTheStaleWorkingF
          {"GREŠKA Datoteka PRAZAN OBRAZAC nije pronađena: " + none,
           "GREŠKA Ne postoji ulazna datoteka prazan obrazac (-default)"}},
         {"no -in", {"-default", f.blank, "-o", novi}, false, {}, {"GREŠKA Nije zadana vrijednost zastavice -in"}},
-        {"-in without value", {"-default", f.blank, "-in"}, false, {}, {"GREŠKA Nije zadana vrijednost zastavice -in"}},
         {"no office application",
          {"-in", f.old, "-default", f.blank, "-o", novi},
          true,
