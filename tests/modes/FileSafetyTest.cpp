@@ -501,12 +501,11 @@ TEST(FileSafety, BadInputEndsAtOnceWithItsLineAndLosesNothing) {
          {"r.xls"},
          [](Forms&, const ModeRun& run) { EXPECT_TRUE(run.succeeded()) << ::testing::PrintToString(run.withoutRowNotes()); }},
         {"a missing form",
-         [](Forms& f) { return Lines{"-mode", "test", "-in", f.file("nema.xls")}; },
+         [](Forms& f) { return Lines{"-mode", "pretvoriGFI", "-in", f.file("nema.xls"), "-default", f.gfiBlank}; },
          {},
          [](Forms& f, const ModeRun& run) {
-             EXPECT_TRUE(run.has("GREŠKA Datoteka PRETHODNO nije pronadena: " + f.file("nema.xls")));
-             EXPECT_TRUE(run.has("GREŠKA Ne postoji ulazna datoteka"));
-             EXPECT_FALSE(run.succeeded());
+             EXPECT_EQ(run.lines, (Lines{"GREŠKA Datoteka PRETHODNO nije pronadena: " + f.file("nema.xls"),
+                                         "GREŠKA Ne postoji ulazna datoteka"}));
          }},
     };
     for (const Case& c : cases) {
