@@ -4,6 +4,7 @@
 
 #include "digest/Sha256.h"
 #include "modes/ModeSupport.h"
+#include "office/FormatBridge.h"
 #include "office/UserMessage.h"
 #include "prijenos/PrijenosIznosa.h"
 #include "prijenos/RefStrPrijenos.h"
@@ -37,6 +38,9 @@ std::vector<RadnaKopija> radneKopije(const std::vector<std::string>& kopije, con
 }
 
 std::string opisNeuspjeha(const std::exception& failure, const std::vector<RadnaKopija>& kopije) {
+    // The first file is the form the run works on; its result is told as its own.
+    if (const auto* e = dynamic_cast<const office::MissingResultError*>(&failure); e && !kopije.empty())
+        return "Rezultat za " + kopije.front().izvornik + " nije nastao: ni uredska aplikacija ni LibreOffice ga nisu zapisali";
     const auto* e = dynamic_cast<const xlsx::Error*>(&failure);
     if (!e) return opisNeuspjeha(failure);
     xlsx::Location where = e->where();
@@ -53,6 +57,16 @@ std::string opisNeuspjeha(const std::exception& failure, const std::vector<Radna
             return "Datoteka " + kopija.izvornik + " nije pretvorena za obradu: razlog je u porukama iznad";
         where.file = kopija.izvornik;
         return opisXlsx(*e, where);
+    }
+    // Any other workbook the run writes is its working result.
+    if (dynamic_cast<const xlsx::IoError*>(e) && !kopije.empty()) {
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::absolute(office::toPath(where.file), ec).parent_path();
+        std::string opis = "Rezultat za " + kopije.front().izvornik + " se ne može zapisati u radnu mapu " +
+                           office::fromPath(folder);
+        const std::filesystem::space_info space = std::filesystem::space(folder, ec);
+        if (!ec && space.available == 0) opis += ": na disku nema mjesta (mapa " + office::fromPath(folder) + ")";
+        return opis;
     }
     return opisXlsx(*e, where);
 }

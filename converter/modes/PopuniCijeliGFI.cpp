@@ -168,7 +168,8 @@ void popuni(PopunjavanjeGFI& mode, ModeContext& ctx, const Razlike& razlike) {
         ispisiIshod(ishod, out);
         ukloni();
     } catch (const std::exception& e) {
-        prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke ", ukloni, "Drugi procesi koriste potrebne datoteke");
+        prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke ", ukloni, "Drugi procesi koriste potrebne datoteke",
+                        radneKopije(bridge.workingCopies(), {mode.inputxls}));
     }
 }
 }  // namespace

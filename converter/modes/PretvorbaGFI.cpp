@@ -65,7 +65,8 @@ void PretvorbaGFI::start(ModeContext& ctx) {
         out.err(opisRazlikeRasporeda(e, inputxls, predlozakXls));
         ukloniNakonNeuspjeha(out, ukloni, "Drugi procesi koriste potrebne datoteke");
     } catch (const std::exception& e) {
-        prijaviNeuspjeh(out, e, "Nije moguce Citanje i zapisivanje datoteke", ukloni, "Drugi procesi koriste potrebne datoteke");
+        prijaviNeuspjeh(out, e, "Nije moguce Citanje i zapisivanje datoteke", ukloni, "Drugi procesi koriste potrebne datoteke",
+                        radneKopije(bridge.workingCopies(), {inputxls, predlozakXls}));
     }
 }
 

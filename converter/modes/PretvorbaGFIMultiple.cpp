@@ -101,10 +101,11 @@ ObradenObrazac PretvorbaGFIMultiple::convertOne(ModeContext& ctx, office::Format
             out.err(*ishod.neuspjeh);
             ukloniNakonNeuspjeha(out, [&] { ukloniRadneDatoteke(ctx.files, radne); }, "Drugi procesi koriste potrebne datoteke");
         } catch (const std::exception& e) {
-            ishod.neuspjeh = opisNeuspjeha(e);
+            const std::vector<RadnaKopija> kopije = radneKopije(bridge.workingCopies(), {filepath, predlozakXls});
+            ishod.neuspjeh = opisNeuspjeha(e, kopije);
             prijaviNeuspjeh(
                 out, e, "Nije moguce Citanje i zapisivanje datoteke", [&] { ukloniRadneDatoteke(ctx.files, radne); },
-                "Drugi procesi koriste potrebne datoteke");
+                "Drugi procesi koriste potrebne datoteke", kopije);
         }
     } catch (const NijePronadeno&) {
         ishod.neuspjeh = ctx.files.exists(filepath) ? "Datoteka " + filepath + " nije pretvorena za obradu: razlog je u porukama iznad"

@@ -48,7 +48,8 @@ void Test::start(ModeContext& ctx) {
         ispisiIshod(ishod, out);
         ukloni();
     } catch (const std::exception& e) {
-        prijaviNeuspjeh(out, e, "Nije moguce Citanje i zapisivanje datoteke ", ukloni, "Drugi procesi koriste potrebne datoteke");
+        prijaviNeuspjeh(out, e, "Nije moguce Citanje i zapisivanje datoteke ", ukloni, "Drugi procesi koriste potrebne datoteke",
+                        radneKopije(bridge.workingCopies(), {inputxls}));
     }
 }
 

@@ -475,7 +475,7 @@ TEST(PretvorbaNP, NoResultFailsTheRunAndKeepsTheInput) {
         {"LibreOffice writes no .xls",
          &noXls,
          {start, startToXls, failed,
-          "GREŠKA Rezultat transferNPoutputxlsx.xls nije nastao: ni uredska aplikacija ni LibreOffice ga nisu zapisali"}},
+          "GREŠKA Rezultat za " + f.old + " nije nastao: ni uredska aplikacija ni LibreOffice ga nisu zapisali"}},
         {"no LibreOffice either",
          &missing,
          {start, noLibre, noLibre, failed,
