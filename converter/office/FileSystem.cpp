@@ -1,6 +1,7 @@
 #include "office/FileSystem.h"
 
 #include "cli/ReadLimit.h"
+#include "office/InterruptCleanup.h"
 
 #include <random>
 
@@ -104,6 +105,7 @@ RealFileSystem::~RealFileSystem() {
     if (copiesFolder_.empty()) return;
     std::error_code ec;
     fs::remove_all(toPath(copiesFolder_), ec);
+    forgetFilesOnInterrupt(copiesFolder_, "");
 }
 
 std::string RealFileSystem::officeReadable(const std::string& path) {
@@ -116,16 +118,15 @@ std::string RealFileSystem::officeReadable(const std::string& path) {
         if (ec || !fs::create_directory(folder, ec) || ec) return path;
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
         copiesFolder_ = fromPath(folder);
+        removeFilesOnInterrupt(copiesFolder_, "", true);
     }
     // Each byte that is no ASCII becomes "_"; the extension, which tells the
-    // office programs the format, stays. A folder per copy keeps the name.
-    std::string name = fromPath(toPath(path).filename());
+    // office programs the format, stays.
+    std::string name = std::to_string(++copies_) + "-" + fromPath(toPath(path).filename());
     for (char& c : name)
         if (static_cast<unsigned char>(c) >= 0x80) c = '_';
-    const fs::path folder = toPath(copiesFolder_) / std::to_string(++copies_);
-    fs::create_directory(folder, ec);
-    const fs::path copy = folder / toPath(name);
-    if (ec || !fs::copy_file(toPath(path), copy, fs::copy_options::overwrite_existing, ec) || ec) return path;
+    const fs::path copy = toPath(copiesFolder_) / toPath(name);
+    if (!fs::copy_file(toPath(path), copy, fs::copy_options::overwrite_existing, ec) || ec) return path;
     return fromPath(copy);
 }
 

@@ -530,5 +530,9 @@ TEST(FileSafety, BadInputEndsAtOnceWithItsLineAndLosesNothing) {
         EXPECT_EQ(namesIn(f.dir.path()), plus(before, c.made));
         for (const auto& [name, content] : bytes) EXPECT_EQ(testsupport::readFile(f.file(name)), content) << name;
         EXPECT_TRUE(eventually([&] { return processesWith(tmp.str()) == 0; })) << "a process of the run is left";
+        // The run lock's folder stays for the next run; nothing else may.
+        const Lines lock = {"vetrano-" + std::to_string(::getuid())};
+        EXPECT_TRUE(eventually([&] { return namesIn(tmp.path()) == Lines{} || namesIn(tmp.path()) == lock; }))
+            << "a temporary file of the run is left: " << ::testing::PrintToString(namesIn(tmp.path()));
     }
 }
