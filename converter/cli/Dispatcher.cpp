@@ -35,8 +35,8 @@ const Flag* findFlag(const ModeEntry& entry, const std::string& token) {
 // missing: "-in -o x" must not read "-o" as the input. A file whose name
 // begins with "-" is given as ./-name.
 bool looksLikeFlag(const std::string& token) { return !token.empty() && token[0] == '-'; }
-}  // namespace
 
+// The error lines of a command line against a mode's flags; none when it is in order.
 std::vector<std::string> commandLineErrors(const ModeEntry& entry, const CommandLine& args) {
     std::vector<std::string> errors;
     const std::vector<std::string>& tokens = args.tokens();
@@ -77,6 +77,7 @@ std::vector<std::string> commandLineErrors(const ModeEntry& entry, const Command
     }
     return errors;
 }
+}  // namespace
 
 const ModeEntry* selectMode(const std::vector<ModeEntry>& table, const CommandLine& args, Output& out) {
     if (!args.has("-mode")) {

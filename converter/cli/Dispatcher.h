@@ -15,10 +15,6 @@ namespace vetrano {
 // unknown mode names the table's named modes, an unknown flag the mode's).
 const ModeEntry* selectMode(const std::vector<ModeEntry>& table, const CommandLine& args, Output& out);
 
-// The error lines of a command line against a mode's flags; none when it is
-// in order.
-std::vector<std::string> commandLineErrors(const ModeEntry& entry, const CommandLine& args);
-
 // Runs a selected mode. `prepare` runs right before the mode and may refuse
 // it (it then reports why itself).
 void runSelected(const ModeEntry& entry, ModeContext& context, const std::function<bool()>& prepare = {});

@@ -20,29 +20,29 @@ namespace {
 // form or export is neither. A missing file is left to the mode, which names
 // it in its own words. An empty single file stops the run too; an empty form
 // of a list fails only itself, as any other unreadable form of a list does.
-class ProvjereniUlazi : public Mode {
+class CheckedInputs : public Mode {
 public:
-    ProvjereniUlazi(std::unique_ptr<Mode> mode, std::vector<Flag> flags)
+    CheckedInputs(std::unique_ptr<Mode> mode, std::vector<Flag> flags)
         : mode_(std::move(mode)), flags_(std::move(flags)) {}
 
     void start(ModeContext& context) override {
-        bool ispravni = true;
+        bool readable = true;
         for (const Flag& flag : flags_) {
             const auto value = context.args.value(flag.name);
             if (!value) continue;
-            if (flag.kind == FlagKind::InputFile) ispravni = provjeri(context, *value, true) && ispravni;
+            if (flag.kind == FlagKind::InputFile) readable = check(context, *value, true) && readable;
             if (flag.kind == FlagKind::InputList) {
-                for (const std::string& path : podijeliPopis(*value)) ispravni = provjeri(context, path, false) && ispravni;
+                for (const std::string& path : podijeliPopis(*value)) readable = check(context, path, false) && readable;
             }
         }
-        if (ispravni) mode_->start(context);
+        if (readable) mode_->start(context);
     }
 
 private:
-    static bool provjeri(ModeContext& context, const std::string& path, bool praznaZaustavlja) {
+    static bool check(ModeContext& context, const std::string& path, bool emptyStops) {
         const office::FileRefusal refusal = context.files.readRefusal(path);
         if (refusal == office::FileRefusal::None) return true;
-        if (refusal == office::FileRefusal::Empty && !praznaZaustavlja) return true;
+        if (refusal == office::FileRefusal::Empty && !emptyStops) return true;
         const office::FileSystemError error(office::FileOperation::Read, path, refusal);
         context.out.err(office::describeForUser(error).value_or(error.what()));
         return false;
@@ -57,7 +57,7 @@ ModeEntry mode(const char* name, bool named, office::BridgeProfile (*profile)())
     std::vector<Flag> flags = flagsOfMode(name);
     return ModeEntry{name, named, profile(),
                      [flags](const office::BridgeProfile& row) -> std::unique_ptr<Mode> {
-                         return std::make_unique<ProvjereniUlazi>(std::make_unique<M>(row), flags);
+                         return std::make_unique<CheckedInputs>(std::make_unique<M>(row), flags);
                      },
                      flags};
 }
