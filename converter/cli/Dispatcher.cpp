@@ -49,7 +49,7 @@ std::vector<std::string> commandLineErrors(const ModeEntry& entry, const Command
         if (!flag && !isMode) {
             if (looksLikeFlag(token)) {
                 errors.push_back("Nepoznata zastavica " + token + accepted);
-                // Its value, if it has one, is told with it.
+                // The token after it is taken for its value, not told again as a stray one.
                 i += i + 1 < tokens.size() && !looksLikeFlag(tokens[i + 1]) ? 2 : 1;
             } else {
                 errors.push_back("Vrijednost " + token + " ne pripada nijednoj zastavici" + accepted);
