@@ -111,13 +111,13 @@ void RunnerTest::everyFlagSentIsOneTheModeTakes()
     for (const ConverterJob job : {ConverterJob::PopuniGFISve, ConverterJob::PopuniGFIUzPrethodni,
                                    ConverterJob::KonvertirajGFI, ConverterJob::KonvertirajNPGFI,
                                    ConverterJob::KonvertirajGFIVisestruko, ConverterJob::KonvertirajNPGFIVisestruko}) {
-        const JobSpec& spec = jobSpec(job);
-        const std::vector<Flag> taken = flagsOfMode(spec.mode.toStdString());
-        QVERIFY2(!taken.empty(), qPrintable(spec.mode));
-        for (const JobFlag& sent : spec.flags) {
+        const JobSpec& row = jobSpec(job);
+        const std::vector<Flag> taken = flagsOfMode(row.mode.toStdString());
+        QVERIFY2(!taken.empty(), qPrintable(row.mode));
+        for (const JobFlag& sent : row.flags) {
             const auto found = std::find_if(taken.begin(), taken.end(),
                                             [&](const Flag& flag) { return flag.name == sent.flag.toStdString(); });
-            QVERIFY2(found != taken.end(), qPrintable(spec.mode + QLatin1Char(' ') + sent.flag));
+            QVERIFY2(found != taken.end(), qPrintable(row.mode + QLatin1Char(' ') + sent.flag));
             QCOMPARE(found->kind == FlagKind::Switch, sent.from == JobFlag::From::Report);
         }
     }
