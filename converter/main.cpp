@@ -38,13 +38,15 @@ int main(int argc, char** argv) {
     // Before anything is started or written: an interrupt from here on ends
     // the office processes and removes the working files.
     vetrano::office::installInterruptHandlers();
+    const auto modes = vetrano::modeTable();
+    // A command line that is not in order does nothing at all: no office is
+    // started and no file is touched.
+    const vetrano::ModeEntry* selected = vetrano::selectMode(modes, args, out);
+    if (!selected) return 0;
     vetrano::office::RunOffices offices(args.value("-default").value_or(""), out);
     // LibreOffice's start is most of a single form's time: it runs while the
-    // arguments are checked.
-    const auto modes = vetrano::modeTable();
-    const auto mode = args.value("-mode");
-    for (const auto& entry : modes)
-        if (mode && entry.name == *mode && entry.create) offices.startSoon();
+    // files are checked.
+    if (selected->create) offices.startSoon();
     vetrano::office::RealFileSystem files;
     // The working files live in the directory the run was started in; when
     // that cannot be told, the working-directory lock below fails and says so.
@@ -62,7 +64,7 @@ int main(int argc, char** argv) {
     // The working files have fixed names in the working directory: a second
     // run there waits for this one instead of mixing their forms.
     std::unique_ptr<vetrano::office::WorkingDirectoryLock> lock;
-    vetrano::dispatch(modes, context, [&] {
+    vetrano::runSelected(*selected, context, [&] {
         try {
             const std::string folder = workingFolder.empty() ? "." : workingFolder;
             lock = std::make_unique<vetrano::office::WorkingDirectoryLock>(

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/Flag.h"
 #include "cli/Output.h"
 #include "office/BridgeProfile.h"
 #include "xlsx/CellValue.h"
@@ -53,13 +54,14 @@ public:
 
 // One mode of the converter: the value of -mode that selects it, whether the
 // error line of an unknown mode names it, the row of the bridge's tables it
-// works by, and how it is made from that row.
+// works by, how it is made from that row, and the flags it takes besides -mode.
 struct ModeEntry {
     std::string name;
     bool named = true;
     office::BridgeProfile profile;
     // Empty while the mode's class is not part of this build.
     std::function<std::unique_ptr<Mode>(const office::BridgeProfile&)> create;
+    std::vector<Flag> flags = {};
 };
 
 }  // namespace vetrano

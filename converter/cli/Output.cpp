@@ -3,6 +3,8 @@
 namespace vetrano {
 
 void Output::err(std::string_view message) {
+    // A failure already told on its own lines has nothing left to say.
+    if (message.empty()) return;
     std::string text = "GREŠKA ";
     text += message;
     line(text);

@@ -14,7 +14,7 @@ public:
     virtual ~Output() = default;
     virtual void line(std::string_view text) = 0;
 
-    // An error line: "GREŠKA" and the message.
+    // An error line: "GREŠKA" and the message; nothing for an empty message.
     void err(std::string_view message);
 };
 

@@ -1,6 +1,7 @@
 #include "digest/Sha256.h"
 
 #include "digest/Sha256Hasher.h"
+#include "cli/ReadLimit.h"
 
 #include <filesystem>
 #include <fstream>
@@ -8,22 +9,29 @@
 
 namespace vetrano::digest {
 
-DatotekaNijeCitljiva::DatotekaNijeCitljiva(std::string putanja, const std::string& razlog)
-    : std::runtime_error(putanja + ": " + razlog), putanja_(std::move(putanja)) {}
+DatotekaNijeCitljiva::DatotekaNijeCitljiva(std::string putanja, const std::string& razlog, Prepreka prepreka)
+    : std::runtime_error(putanja + ": " + razlog), putanja_(std::move(putanja)), prepreka_(prepreka) {}
 
 std::string sha256Datoteke(const std::string& putanja) {
     const std::filesystem::path path(std::u8string(putanja.begin(), putanja.end()));
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw DatotekaNijeCitljiva(putanja, "is a folder, not a file");
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (std::filesystem::is_directory(status)) throw DatotekaNijeCitljiva(putanja, "is a folder, not a file", Prepreka::NijeDatoteka);
+    // A pipe would block the open and a device would never end.
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw DatotekaNijeCitljiva(putanja, "is not a regular file", Prepreka::NijeDatoteka);
     std::ifstream in(path, std::ios::binary);
     if (!in) throw DatotekaNijeCitljiva(putanja, "cannot be opened for reading");
 
     Sha256Hasher hasher;
     if (!hasher.started()) throw DatotekaNijeCitljiva(putanja, "the SHA-256 digest could not be started");
     std::vector<char> buffer(1 << 16);
+    std::uintmax_t total = 0;
     while (in) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const std::streamsize read = in.gcount();
+        total += static_cast<std::uintmax_t>(read);
+        if (total > kMaxReadBytes) throw DatotekaNijeCitljiva(putanja, "is larger than any form", Prepreka::Prevelika);
         if (read > 0 && !hasher.update(buffer.data(), static_cast<std::size_t>(read))) {
             throw DatotekaNijeCitljiva(putanja, "the SHA-256 digest failed");
         }

@@ -33,9 +33,10 @@ void ukloniRadneDatoteke(office::FileSystem& files, const std::vector<std::strin
 }
 
 void prijaviNeuspjeh(Output& out, const std::exception& failure, const std::string& poruka,
-                     const std::function<void()>& ukloniRadne, const std::string& porukaUklanjanja) {
+                     const std::function<void()>& ukloniRadne, const std::string& porukaUklanjanja,
+                     const std::vector<RadnaKopija>& kopije) {
     out.err(poruka);
-    ispisiOpis(out, failure);
+    ispisiOpis(out, failure, kopije);
     ukloniNakonNeuspjeha(out, ukloniRadne, porukaUklanjanja);
 }
 

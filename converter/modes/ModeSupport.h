@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/Mode.h"
+#include "modes/OpisNeuspjeha.h"
 #include "office/FileSystem.h"
 
 namespace vetrano {
@@ -39,8 +40,10 @@ void ukloniRadneDatoteke(office::FileSystem& files, const std::vector<std::strin
 // A conversion step failed: its error line and the failure's description, then
 // the working files removed; when even that fails, `porukaUklanjanja` and that
 // failure's description.
+// `kopije` name the user's files of the working copies the failure may concern.
 void prijaviNeuspjeh(Output& out, const std::exception& failure, const std::string& poruka,
-                     const std::function<void()>& ukloniRadne, const std::string& porukaUklanjanja);
+                     const std::function<void()>& ukloniRadne, const std::string& porukaUklanjanja,
+                     const std::vector<RadnaKopija>& kopije = {});
 
 // The form was given up after its own error line: the working files removed,
 // and when that fails, `porukaUklanjanja` and the failure's description.

@@ -1,19 +1,65 @@
 #include "modes/ModeTable.h"
 
+#include "modes/ModeFlags.h"
+#include "modes/ModeSupport.h"
 #include "modes/PopuniCijeliGFI.h"
 #include "modes/PretvorbaGFI.h"
 #include "modes/PretvorbaGFIMultiple.h"
 #include "modes/PretvorbaNP.h"
 #include "modes/PretvorbaNPMultiple.h"
 #include "modes/Test.h"
+#include "office/FileSystem.h"
+#include "office/UserMessage.h"
 
 namespace vetrano {
 
 namespace {
+
+// Every file a mode is to read is looked at before the mode starts: a device
+// or pipe would keep the run reading forever, and a file far larger than any
+// form or export is neither. A missing file is left to the mode, which names
+// it in its own words. An empty single file stops the run too; an empty form
+// of a list fails only itself, as any other unreadable form of a list does.
+class CheckedInputs : public Mode {
+public:
+    CheckedInputs(std::unique_ptr<Mode> mode, std::vector<Flag> flags)
+        : mode_(std::move(mode)), flags_(std::move(flags)) {}
+
+    void start(ModeContext& context) override {
+        bool readable = true;
+        for (const Flag& flag : flags_) {
+            const auto value = context.args.value(flag.name);
+            if (!value) continue;
+            if (flag.kind == FlagKind::InputFile) readable = check(context, *value, true) && readable;
+            if (flag.kind == FlagKind::InputList) {
+                for (const std::string& path : podijeliPopis(*value)) readable = check(context, path, false) && readable;
+            }
+        }
+        if (readable) mode_->start(context);
+    }
+
+private:
+    static bool check(ModeContext& context, const std::string& path, bool emptyStops) {
+        const office::FileRefusal refusal = context.files.readRefusal(path);
+        if (refusal == office::FileRefusal::None) return true;
+        if (refusal == office::FileRefusal::Empty && !emptyStops) return true;
+        const office::FileSystemError error(office::FileOperation::Read, path, refusal);
+        context.out.err(office::describeForUser(error).value_or(error.what()));
+        return false;
+    }
+
+    std::unique_ptr<Mode> mode_;
+    std::vector<Flag> flags_;
+};
+
 template <typename M>
 ModeEntry mode(const char* name, bool named, office::BridgeProfile (*profile)()) {
+    std::vector<Flag> flags = flagsOfMode(name);
     return ModeEntry{name, named, profile(),
-                     [](const office::BridgeProfile& row) { return std::make_unique<M>(row); }};
+                     [flags](const office::BridgeProfile& row) -> std::unique_ptr<Mode> {
+                         return std::make_unique<CheckedInputs>(std::make_unique<M>(row), flags);
+                     },
+                     flags};
 }
 }  // namespace
 

@@ -76,8 +76,12 @@ void popuni(PopunjavanjeGFI& mode, ModeContext& ctx, const Razlike& razlike) {
         workbook = xlsx::Workbook::open(mode.inputxlsxfilezakonverziju);
         if (razlike.citaRefStr) workbook->sheet("RefStr");
         for (const char* sheet : {"Bilanca", "RDG", "Dodatni"}) workbook->sheet(sheet);
-    } catch (const std::exception&) {
-        out.err("Ne postoji ulazna datoteka");
+    } catch (const std::exception& e) {
+        if (!ctx.files.exists(mode.inputxls)) {
+            out.err("Ne postoji ulazna datoteka");
+        } else {
+            out.err(opisNeuspjeha(e, radneKopije(bridge.workingCopies(), {mode.inputxls})));
+        }
         return;
     }
 
@@ -125,10 +129,18 @@ void popuni(PopunjavanjeGFI& mode, ModeContext& ctx, const Razlike& razlike) {
             const CitanjeIzvoza citanje = filler.dodajZapise(putanja, out);
             xlsx::Worksheet& list = workbook->sheet(filler.sheet_name);
             if (!citanje.procitano || citanje.odbijeniRedci > 0) ishod.nepotpun = true;
-            if (citanje.procitano && !filler.imaOznakuNaListu(list)) {
+            const OznakeIzvoza oznake = filler.oznakeNaListu(list);
+            if (citanje.procitano && oznake.naListu == 0) {
                 out.err("Nijedna AOP oznaka iz " + putanja + " nije na listu " + filler.sheet_name +
                         ": provjerite je li odabrana prava datoteka");
                 ishod.nepotpun = true;
+            } else if (citanje.procitano && oznake.tudiIzvoz()) {
+                // Its few marks that the sheet has are another sheet's lines: none is written.
+                out.err("Većina AOP oznaka iz " + putanja + " nije na listu " + filler.sheet_name + " (" +
+                        std::to_string(oznake.izvanLista) + " od " + std::to_string(oznake.naListu + oznake.izvanLista) +
+                        " redaka): provjerite je li odabrana prava datoteka; iznosi iz nje nisu upisani");
+                ishod.nepotpun = true;
+                continue;
             }
             (filler.*razlike.zapisi)(list, out);
         } catch (const std::exception& e) {
@@ -161,7 +173,8 @@ void popuni(PopunjavanjeGFI& mode, ModeContext& ctx, const Razlike& razlike) {
         ispisiIshod(ishod, out);
         ukloni();
     } catch (const std::exception& e) {
-        prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke ", ukloni, "Drugi procesi koriste potrebne datoteke");
+        prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke ", ukloni, "Drugi procesi koriste potrebne datoteke",
+                        radneKopije(bridge.workingCopies(), {mode.inputxls}));
     }
 }
 }  // namespace

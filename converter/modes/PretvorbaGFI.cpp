@@ -41,8 +41,8 @@ void PretvorbaGFI::start(ModeContext& ctx) {
         excelima = bridge.excelima();
         obrasci = GfiObrasci::otvori(inputxlsxfilezakonverziju, inputpredlozakXlsx);
     } catch (const std::exception& e) {
-        out.err("Ne postoji ulazna datoteka");
-        out.err(opisNeuspjeha(e));
+        if (dynamic_cast<const NijePronadeno*>(&e)) out.err("Ne postoji ulazna datoteka");
+        out.err(opisNeuspjeha(e, radneKopije(bridge.workingCopies(), {inputxls, predlozakXls})));
         return;
     }
 
@@ -64,13 +64,14 @@ void PretvorbaGFI::start(ModeContext& ctx) {
         ispisiIshod(ishod, out);
         ukloni();
     } catch (const RasporedSeRazlikuje& e) {
-        out.err(e.what());
+        out.err(opisRazlikeRasporeda(e, inputxls, predlozakXls));
         ukloniNakonNeuspjeha(out, ukloni, "Drugi procesi koriste potrebne datoteke");
     } catch (const ObrazacJePrenesen&) {
         out.err(porukaObrazacJePrenesen(inputxls));
         ukloniNakonNeuspjeha(out, ukloni, "Drugi procesi koriste potrebne datoteke");
     } catch (const std::exception& e) {
-        prijaviNeuspjeh(out, e, "Nije moguce Citanje i zapisivanje datoteke", ukloni, "Drugi procesi koriste potrebne datoteke");
+        prijaviNeuspjeh(out, e, "Nije moguce Citanje i zapisivanje datoteke", ukloni, "Drugi procesi koriste potrebne datoteke",
+                        radneKopije(bridge.workingCopies(), {inputxls, predlozakXls}));
     }
 }
 

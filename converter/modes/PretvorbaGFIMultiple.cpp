@@ -98,25 +98,27 @@ ObradenObrazac PretvorbaGFIMultiple::convertOne(ModeContext& ctx, office::Format
             isporuci(bridge, ishod, izvjesce, filepath, outputfolder, out);
             ukloniRadneDatoteke(ctx.files, radne);
         } catch (const RasporedSeRazlikuje& e) {
-            ishod.neuspjeh = e.what();
-            out.err(e.what());
+            ishod.neuspjeh = opisRazlikeRasporeda(e, filepath, predlozakXls);
+            out.err(*ishod.neuspjeh);
             ukloniNakonNeuspjeha(out, [&] { ukloniRadneDatoteke(ctx.files, radne); }, "Drugi procesi koriste potrebne datoteke");
         } catch (const ObrazacJePrenesen&) {
             ishod.neuspjeh = porukaObrazacJePrenesen(filepath);
             out.err(*ishod.neuspjeh);
             ukloniNakonNeuspjeha(out, [&] { ukloniRadneDatoteke(ctx.files, radne); }, "Drugi procesi koriste potrebne datoteke");
         } catch (const std::exception& e) {
-            ishod.neuspjeh = opisNeuspjeha(e);
+            const std::vector<RadnaKopija> kopije = radneKopije(bridge.workingCopies(), {filepath, predlozakXls});
+            ishod.neuspjeh = opisNeuspjeha(e, kopije);
             prijaviNeuspjeh(
                 out, e, "Nije moguce Citanje i zapisivanje datoteke", [&] { ukloniRadneDatoteke(ctx.files, radne); },
-                "Drugi procesi koriste potrebne datoteke");
+                "Drugi procesi koriste potrebne datoteke", kopije);
         }
     } catch (const NijePronadeno&) {
-        ishod.neuspjeh = "Nije pronadena datoteka: " + filepath;
+        ishod.neuspjeh = ctx.files.exists(filepath) ? "Datoteka " + filepath + " nije pretvorena za obradu: razlog je u porukama iznad"
+                                                    : "Nije pronadena datoteka: " + filepath;
         out.err(*ishod.neuspjeh);
     } catch (const std::exception& e) {
-        ishod.neuspjeh = opisNeuspjeha(e);
-        out.err(opisNeuspjeha(e));
+        ishod.neuspjeh = opisNeuspjeha(e, radneKopije(bridge.workingCopies(), {filepath, predlozakXls}));
+        out.err(*ishod.neuspjeh);
     }
     ObradenObrazac obraden{std::move(ishod), std::nullopt};
     if (ctx.args.has(kZastavicaIzvjesca)) {

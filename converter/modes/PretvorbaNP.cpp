@@ -3,6 +3,7 @@
 #include "modes/IshodObrasca.h"
 #include "modes/IzvjesceObrasca.h"
 #include "modes/ModeSupport.h"
+#include "modes/OpisNeuspjeha.h"
 #include "office/FormatBridge.h"
 #include "prijenos/Geometrija.h"
 #include "prijenos/NpPrijenos.h"
@@ -69,13 +70,14 @@ void PretvorbaNP::start(ModeContext& ctx) {
         ukloni();
         ispisiIshod(ishod, out);
     } catch (const RasporedSeRazlikuje& e) {
-        out.err(e.what());
+        out.err(opisRazlikeRasporeda(e, inputxls, prazanxls));
         ukloniNakonNeuspjeha(out, ukloni, "Drugi procesi koriste datoteke");
     } catch (const ObrazacJePrenesen&) {
         out.err(porukaObrazacJePrenesen(inputxls));
         ukloniNakonNeuspjeha(out, ukloni, "Drugi procesi koriste datoteke");
     } catch (const std::exception& e) {
-        prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke", ukloni, "Drugi procesi koriste datoteke");
+        prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke", ukloni, "Drugi procesi koriste datoteke",
+                        radneKopije(bridge.workingCopies(), {inputxls, prazanxls}));
     }
 }
 

@@ -119,16 +119,17 @@ ObradenObrazac PretvorbaNPMultiple::convertOne(ModeContext& ctx, office::FormatB
         isporuci(bridge, ishod, izvjesce, filepath, outputfolder, out);
         ukloniOveRadne();
     } catch (const RasporedSeRazlikuje& e) {
-        ishod.neuspjeh = e.what();
-        out.err(e.what());
+        ishod.neuspjeh = opisRazlikeRasporeda(e, filepath, prazanxls);
+        out.err(*ishod.neuspjeh);
         ukloniNakonNeuspjeha(out, ukloniOveRadne, kDrugiProcesi);
     } catch (const ObrazacJePrenesen&) {
         ishod.neuspjeh = porukaObrazacJePrenesen(filepath);
         out.err(*ishod.neuspjeh);
         ukloniNakonNeuspjeha(out, ukloniOveRadne, kDrugiProcesi);
     } catch (const std::exception& e) {
-        ishod.neuspjeh = opisNeuspjeha(e);
-        prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke", ukloniOveRadne, kDrugiProcesi);
+        const std::vector<RadnaKopija> kopije = radneKopije(bridge.workingCopies(), {filepath, prazanxls});
+        ishod.neuspjeh = opisNeuspjeha(e, kopije);
+        prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke", ukloniOveRadne, kDrugiProcesi, kopije);
     }
     ObradenObrazac obraden{std::move(ishod), std::nullopt};
     if (ctx.args.has(kZastavicaIzvjesca)) {

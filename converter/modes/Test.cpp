@@ -26,8 +26,8 @@ void Test::start(ModeContext& ctx) {
         inputxlsxfilezakonverziju = bridge.xlsTOxlsx({inputxls})[0];
         workbook = otvoriGfi(inputxlsxfilezakonverziju);
     } catch (const std::exception& e) {
-        out.err("Ne postoji ulazna datoteka");
-        ispisiOpis(out, e);
+        if (dynamic_cast<const NijePronadeno*>(&e)) out.err("Ne postoji ulazna datoteka");
+        ispisiOpis(out, e, radneKopije(bridge.workingCopies(), {inputxls}));
         return;
     }
 
@@ -48,7 +48,8 @@ void Test::start(ModeContext& ctx) {
         ispisiIshod(ishod, out);
         ukloni();
     } catch (const std::exception& e) {
-        prijaviNeuspjeh(out, e, "Nije moguce Citanje i zapisivanje datoteke ", ukloni, "Drugi procesi koriste potrebne datoteke");
+        prijaviNeuspjeh(out, e, "Nije moguce Citanje i zapisivanje datoteke ", ukloni, "Drugi procesi koriste potrebne datoteke",
+                        radneKopije(bridge.workingCopies(), {inputxls}));
     }
 }
 

@@ -1,5 +1,8 @@
 #include "office/FileSystem.h"
 
+#include "cli/ReadLimit.h"
+#include "office/InterruptCleanup.h"
+
 #include <random>
 
 #ifdef _WIN32
@@ -52,6 +55,9 @@ const char* refusalReason(FileRefusal refusal) {
         case FileRefusal::EmptyPath: return "an empty path";
         case FileRefusal::FolderInTheWay: return "a folder stands there";
         case FileRefusal::AlreadyDelivered: return "this run has already delivered a result there";
+        case FileRefusal::NotAFile: return "not a regular file";
+        case FileRefusal::TooLarge: return "larger than any form or export";
+        case FileRefusal::Empty: return "an empty file";
     }
     return "refused";
 }
@@ -80,6 +86,64 @@ bool RealFileSystem::isReadOnly(const std::string& path) {
     const fs::file_status status = fs::status(toPath(path), ec);
     if (ec || !fs::exists(status)) return false;
     return (status.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+namespace {
+bool isValidUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+}  // namespace
+
+RealFileSystem::~RealFileSystem() {
+    if (copiesFolder_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(toPath(copiesFolder_), ec);
+    forgetFilesOnInterrupt(copiesFolder_, "");
+}
+
+std::string RealFileSystem::officeReadable(const std::string& path) {
+    if (isValidUtf8(path)) return path;
+    std::lock_guard lock(copiesGuard_);
+    std::error_code ec;
+    if (copiesFolder_.empty()) {
+        thread_local std::mt19937_64 random{std::random_device{}()};
+        const fs::path folder = fs::temp_directory_path(ec) / ("vetrano-naziv-" + std::to_string(random() % 1000000000));
+        if (ec || !fs::create_directory(folder, ec) || ec) return path;
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+        copiesFolder_ = fromPath(folder);
+        removeFilesOnInterrupt(copiesFolder_, "", true);
+    }
+    // Each byte that is no ASCII becomes "_"; the extension, which tells the
+    // office programs the format, stays.
+    std::string name = std::to_string(++copies_) + "-" + fromPath(toPath(path).filename());
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) >= 0x80) c = '_';
+    const fs::path copy = toPath(copiesFolder_) / toPath(name);
+    if (!fs::copy_file(toPath(path), copy, fs::copy_options::overwrite_existing, ec) || ec) return path;
+    return fromPath(copy);
+}
+
+FileRefusal RealFileSystem::readRefusal(const std::string& path) {
+    if (path.empty()) return FileRefusal::None;
+    std::error_code ec;
+    const fs::path target = toPath(path);
+    const fs::file_status status = fs::status(target, ec);
+    if (ec || !fs::exists(status)) return FileRefusal::None;
+    if (fs::is_directory(status)) return FileRefusal::FolderInTheWay;
+    if (!fs::is_regular_file(status)) return FileRefusal::NotAFile;
+    const std::uintmax_t size = fs::file_size(target, ec);
+    if (ec) return FileRefusal::None;
+    if (size > kMaxReadBytes) return FileRefusal::TooLarge;
+    if (size == 0) return FileRefusal::Empty;
+    return FileRefusal::None;
 }
 
 void RealFileSystem::remove(const std::string& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -23,6 +24,9 @@ enum class FileRefusal {
     EmptyPath,         // an empty path names no file
     FolderInTheWay,    // a folder stands where the file is to go
     AlreadyDelivered,  // this run has already put a result there
+    NotAFile,          // a device, pipe or socket: reading it may never end
+    TooLarge,          // larger than any form or export (kMaxReadBytes)
+    Empty,             // no byte to read
 };
 
 // A file-system operation that failed, with the path it concerned and why.
@@ -51,6 +55,16 @@ public:
     // A file whose owner may not write it: the read-only attribute, which
     // binds an administrator too. False when there is no file.
     virtual bool isReadOnly(const std::string& path) = 0;
+    // Why a file the run is to read cannot be read as a form, an export or a
+    // header-data file: FolderInTheWay, NotAFile, TooLarge or Empty; None when
+    // it can, and when nothing is there (the modes name a missing file
+    // themselves).
+    virtual FileRefusal readRefusal(const std::string& path) = 0;
+    // A path under which the office programs can read the file: the path
+    // itself, or, when its name is not valid UTF-8 (which LibreOffice cannot
+    // name in a URL), a copy under a UTF-8 name in a private temporary folder
+    // that lives as long as this object. The path itself when no copy can be made.
+    virtual std::string officeReadable(const std::string& path) = 0;
     // Removes a file if there is one. Throws FileSystemError.
     virtual void remove(const std::string& path) = 0;
     // Puts `from` at `to` in one step, replacing a file there: readers see the
@@ -78,8 +92,14 @@ public:
 
 class RealFileSystem : public FileSystem {
 public:
+    RealFileSystem() = default;
+    RealFileSystem(const RealFileSystem&) = delete;
+    RealFileSystem& operator=(const RealFileSystem&) = delete;
+    ~RealFileSystem() override;
     bool exists(const std::string& path) override;
+    std::string officeReadable(const std::string& path) override;
     bool isReadOnly(const std::string& path) override;
+    FileRefusal readRefusal(const std::string& path) override;
     void remove(const std::string& path) override;
     void replace(const std::string& from, const std::string& to) override;
     std::string absolute(const std::string& path) override;
@@ -87,6 +107,11 @@ public:
     void removeTree(const std::string& path) override;
     void makeFolders(const std::string& path) override;
     void copyToNew(const std::string& from, const std::string& to) override;
+
+private:
+    std::mutex copiesGuard_;
+    std::string copiesFolder_;
+    int copies_ = 0;
 };
 
 }  // namespace vetrano::office

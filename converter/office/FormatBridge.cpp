@@ -237,7 +237,7 @@ const std::vector<std::string>& FormatBridge::xlsTOxlsx(const std::vector<std::s
         if (profile_.setsExcelima) excelima_ = true;
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             const std::string copy = inWorkingFolder(workingCopies_[i]);
-            workbook = automation.open(files_.absolute(inputs[i]));
+            workbook = automation.open(files_.absolute(files_.officeReadable(inputs[i])));
             markWritten(copy);
             workbook->saveAs(copy, FileFormat::Xlsx);
             if (!files_.exists(copy)) throw OfficeError(Operation::SaveAs, copy, "no file was written");

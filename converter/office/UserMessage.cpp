@@ -1,5 +1,9 @@
 #include "office/UserMessage.h"
 
+#include <cerrno>
+#include <filesystem>
+
+#include "cli/ReadLimit.h"
 #include "office/FileSystem.h"
 #include "office/FormatBridge.h"
 #include "office/LibreOfficeRunner.h"
@@ -38,19 +42,35 @@ std::string describe(const OfficeError& e) {
     return "Uredska aplikacija ne odgovara kako treba";
 }
 
+std::string folderOf(const std::string& path) {
+    const std::filesystem::path folder = toPath(path).parent_path();
+    return folder.empty() ? std::string(".") : fromPath(folder);
+}
+
 std::string describe(const FileSystemError& e) {
     const std::string& path = e.path();
     switch (e.refusal()) {
         case FileRefusal::EmptyPath: return "Rezultat se ne može spremiti: izlazna putanja je prazna";
         case FileRefusal::AlreadyDelivered:
             return "Rezultat " + path + " je već spremljen u ovom pokretanju: preimenujte jednu od datoteka";
+        case FileRefusal::Empty: return "Datoteka " + path + " je prazna: nije ni obrazac ni izvoz";
         case FileRefusal::ReadOnly:
         case FileRefusal::FolderInTheWay:
+        case FileRefusal::NotAFile:
+        case FileRefusal::TooLarge:
         case FileRefusal::None: break;
     }
-    const std::string cause = e.refusal() == FileRefusal::ReadOnly         ? "datoteka je označena samo za čitanje"
-                              : e.refusal() == FileRefusal::FolderInTheWay ? "na tom mjestu je mapa"
-                                                                           : causeForUser(e.code());
+    std::string cause;
+    switch (e.refusal()) {
+        case FileRefusal::ReadOnly: cause = "datoteka je označena samo za čitanje"; break;
+        case FileRefusal::FolderInTheWay: cause = "na tom mjestu je mapa"; break;
+        case FileRefusal::NotAFile: cause = "to nije obična datoteka nego uređaj, cijev ili priključnica"; break;
+        case FileRefusal::TooLarge:
+            cause = "veća je od " + std::to_string(kMaxReadBytes / (1024 * 1024)) +
+                    " MB, a nijedan obrazac ni izvoz nije toliki";
+            break;
+        default: cause = causeForUser(e.code(), folderOf(path)); break;
+    }
     switch (e.operation()) {
         case FileOperation::Read: return "Datoteka " + path + " se ne može pročitati: " + cause;
         case FileOperation::Replace: return "Rezultat se ne može spremiti u " + path + ": " + cause;
@@ -67,26 +87,81 @@ std::string describe(const FileSystemError& e) {
 
 std::string causeForUser(const std::error_code& code) {
 #ifdef _WIN32
-    // Sharing and lock violations: another program has the file open.
-    if (code.category() == std::system_category() && (code.value() == 32 || code.value() == 33))
-        return "drugi program je drži otvorenom";
+    if (code.category() == std::system_category()) {
+        switch (code.value()) {
+            // Sharing and lock violations: another program has the file open.
+            case 32:
+            case 33: return "drugi program je drži otvorenom";
+            case 39:
+            case 112: return "na disku nema mjesta";
+            case 123: return "naziv datoteke ili mape nije valjan";
+            case 1224: return "datoteka je otvorena u drugom programu (mapirana u memoriju)";
+            default: break;
+        }
+    }
 #endif
     const std::error_condition condition = code.default_error_condition();
-    if (condition == std::errc::permission_denied || condition == std::errc::operation_not_permitted)
-        return "nema dopuštenja";
-    if (condition == std::errc::no_such_file_or_directory) return "datoteka ili mapa ne postoji";
-    if (condition == std::errc::device_or_resource_busy || condition == std::errc::text_file_busy)
-        return "drugi program je drži otvorenom";
-    if (condition == std::errc::read_only_file_system) return "disk je samo za čitanje";
-    if (condition == std::errc::no_space_on_device) return "na disku nema mjesta";
-    if (condition == std::errc::is_a_directory) return "na tom mjestu je mapa";
-    if (condition == std::errc::not_a_directory) return "dio putanje nije mapa";
-    if (condition == std::errc::file_exists) return "datoteka već postoji";
-    if (condition == std::errc::filename_too_long) return "putanja je preduga";
-    if (condition == std::errc::io_error) return "greška pri čitanju ili pisanju diska";
-    if (condition == std::errc::resource_unavailable_try_again || condition == std::errc::not_enough_memory)
-        return "sustav trenutno ne može pokrenuti još jedan proces";
-    return "greška sustava broj " + std::to_string(code.value());
+    struct Uzrok {
+        std::errc condition;
+        const char* text;
+    };
+    static const Uzrok uzroci[] = {
+        {std::errc::permission_denied, "nema dopuštenja"},
+        {std::errc::operation_not_permitted, "nema dopuštenja"},
+        {std::errc::no_such_file_or_directory, "datoteka ili mapa ne postoji"},
+        {std::errc::device_or_resource_busy, "drugi program je drži otvorenom"},
+        {std::errc::text_file_busy, "drugi program je drži otvorenom"},
+        {std::errc::read_only_file_system, "disk je samo za čitanje"},
+        {std::errc::no_space_on_device, "na disku nema mjesta"},
+        {std::errc::file_too_large, "datoteka je veća nego što disk dopušta"},
+        {std::errc::is_a_directory, "na tom mjestu je mapa"},
+        {std::errc::not_a_directory, "dio putanje nije mapa"},
+        {std::errc::directory_not_empty, "mapa nije prazna"},
+        {std::errc::file_exists, "datoteka već postoji"},
+        {std::errc::filename_too_long, "putanja je preduga"},
+        {std::errc::too_many_symbolic_link_levels, "simboličke poveznice na putanji vode u krug"},
+        {std::errc::invalid_argument, "putanja ili naziv nije valjan"},
+        {std::errc::illegal_byte_sequence, "naziv datoteke sadrži znakove koje sustav ne prihvaća"},
+        {std::errc::cross_device_link, "datoteka se ne može premjestiti na drugi disk"},
+        {std::errc::io_error, "greška pri čitanju ili pisanju diska"},
+        {std::errc::no_such_device, "uređaj nije dostupan"},
+        {std::errc::no_such_device_or_address, "uređaj nije dostupan"},
+        {std::errc::too_many_files_open, "otvoreno je previše datoteka"},
+        {std::errc::too_many_files_open_in_system, "otvoreno je previše datoteka"},
+        {std::errc::too_many_links, "datoteka ima previše poveznica"},
+        {std::errc::interrupted, "radnja je prekinuta"},
+        {std::errc::timed_out, "isteklo je vrijeme čekanja"},
+        {std::errc::broken_pipe, "veza s drugim procesom je prekinuta"},
+        {std::errc::connection_refused, "drugi proces ne prima vezu"},
+        {std::errc::no_buffer_space, "sustavu nedostaje memorije"},
+        {std::errc::not_enough_memory, "sustav trenutno ne može pokrenuti još jedan proces"},
+        {std::errc::resource_unavailable_try_again, "sustav trenutno ne može pokrenuti još jedan proces"},
+        {std::errc::function_not_supported, "datotečni sustav ne podržava tu radnju"},
+        {std::errc::operation_not_supported, "datotečni sustav ne podržava tu radnju"},
+        {std::errc::bad_file_descriptor, "datoteka je zatvorena prije kraja radnje"},
+    };
+    for (const Uzrok& uzrok : uzroci)
+        if (condition == uzrok.condition) return uzrok.text;
+#ifndef _WIN32
+    // Disk quota exceeded has no portable name.
+    if (code.category() == std::system_category() && code.value() == EDQUOT) return "potrošena je kvota diska";
+#endif
+    // A cause without a text of ours: the system's own description, so that
+    // the number alone never stands as the cause.
+    return "greška sustava: " + code.message() + " (broj " + std::to_string(code.value()) + ")";
+}
+
+std::string causeForUser(const std::error_code& code, const std::string& folder) {
+    std::string cause = causeForUser(code);
+    const std::error_condition condition = code.default_error_condition();
+    bool full = condition == std::errc::no_space_on_device;
+#ifdef _WIN32
+    full = full || (code.category() == std::system_category() && (code.value() == 39 || code.value() == 112));
+#else
+    full = full || (code.category() == std::system_category() && code.value() == EDQUOT);
+#endif
+    if (full) cause += " (mapa " + folder + ")";
+    return cause;
 }
 
 std::optional<std::string> describeForUser(const std::exception& failure) {

@@ -108,10 +108,19 @@ bool buildCustomZapis(SkupinaOpis& skupina, const std::vector<std::string>& cell
 
 ProcitaniOpis citajRefStrPodatke(const std::string& refstrfile, Output& out) {
     std::error_code ec;
+    const std::filesystem::path path(std::u8string(refstrfile.begin(), refstrfile.end()));
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
     std::ifstream file;
-    if (!std::filesystem::is_directory(refstrfile, ec)) file.open(refstrfile, std::ios::binary);
+    // Only a regular file is opened: a pipe would block the run.
+    if (std::filesystem::is_regular_file(status)) file.open(path, std::ios::binary);
     if (!file.is_open()) {
-        out.err("Nije pronadena datoteka s opisom RefStr");
+        // "Not found" is kept for a path that names nothing.
+        if (!std::filesystem::exists(status)) {
+            out.err("Nije pronadena datoteka s opisom RefStr");
+        } else {
+            out.err("Datoteka s opisom RefStr " + refstrfile + " se ne može pročitati" +
+                    (std::filesystem::is_directory(status) ? ": na tom mjestu je mapa" : ""));
+        }
         throw RefStrNijeCitljiv("cannot open " + refstrfile);
     }
     std::ostringstream content;

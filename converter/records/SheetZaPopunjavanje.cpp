@@ -1,10 +1,11 @@
 #include "records/SheetZaPopunjavanje.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "cli/ReadLimit.h"
 #include "records/EuroConversion.h"
 #include "text/Text.h"
 
@@ -126,21 +127,50 @@ const Zapis* SheetZaPopunjavanje::getZapisByAOP(const CellValue& aop) const {
     return nullptr;
 }
 
+namespace {
+enum class Citanje { Procitano, NijeOtvorena, NijeDatoteka, Prevelika };
+
+// The whole of a file, read only when it is a regular file of at most
+// kMaxReadBytes: a pipe would block the open and a device would never end.
+Citanje procitajDatoteku(const std::string& path, std::string& content) {
+    const std::filesystem::path file(std::u8string(path.begin(), path.end()));
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    if (ec || !std::filesystem::exists(status) || std::filesystem::is_directory(status)) return Citanje::NijeOtvorena;
+    if (!std::filesystem::is_regular_file(status)) return Citanje::NijeDatoteka;
+    std::ifstream in(file, std::ios::binary);
+    if (!in.is_open()) return Citanje::NijeOtvorena;
+    std::string buffer(64 * 1024, '\0');
+    content.clear();
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        content.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+        if (content.size() > kMaxReadBytes) return Citanje::Prevelika;
+    }
+    return in.bad() ? Citanje::NijeOtvorena : Citanje::Procitano;
+}
+}  // namespace
+
 CitanjeIzvoza SheetZaPopunjavanje::dodajZapise(const std::string& path, Output& out) {
     CitanjeIzvoza citanje;
     out.line(path);
-    std::error_code ec;
-    std::ifstream file;
-    if (!std::filesystem::is_directory(path, ec)) file.open(path, std::ios::binary);
-    std::ostringstream content;
-    if (file.is_open()) content << file.rdbuf();
-    if (!file.is_open() || file.bad()) {
+    std::string text;
+    const Citanje procitana = procitajDatoteku(path, text);
+    if (procitana == Citanje::NijeOtvorena) {
         out.err("Nije moguce citanje i pisanje datoteke");
+    } else if (procitana == Citanje::NijeDatoteka) {
+        out.err("Datoteka " + path + " se ne može pročitati: to nije obična datoteka nego uređaj ili cijev");
+    } else if (procitana == Citanje::Prevelika) {
+        out.err("Datoteka " + path + " se ne može pročitati: veća je od " +
+                std::to_string(kMaxReadBytes / (1024 * 1024)) + " MB, a nijedan izvoz nije toliki");
+    } else if (text.find('\0') != std::string::npos) {
+        // A workbook or other binary file picked by mistake: its bytes shown as
+        // rejected lines would bury every other line.
+        out.err("Datoteka " + path + " nije CSV izvoz: sadrži binarne podatke (je li odabran obrazac umjesto izvoza?)");
     } else {
         citanje.procitano = true;
         // Exports come from Windows programs: CR LF ends a line as LF does, and
         // every line but the last keeps its line break, as a reader of text lines sees it.
-        std::string text = content.str();
         std::string normalized;
         normalized.reserve(text.size());
         for (std::size_t i = 0; i < text.size(); ++i) {
@@ -166,11 +196,21 @@ CitanjeIzvoza SheetZaPopunjavanje::dodajZapise(const std::string& path, Output& 
     return citanje;
 }
 
-bool SheetZaPopunjavanje::imaOznakuNaListu(const xlsx::Worksheet& sheet) const {
-    for (int row = prvi_red; row <= zadnji_red; ++row) {
-        if (getZapisByAOP(sadrzaj(sheet, row, aop_column))) return true;
+OznakeIzvoza SheetZaPopunjavanje::oznakeNaListu(const xlsx::Worksheet& sheet) const {
+    std::vector<CellValue> oznake;
+    for (int row = prvi_red; row <= zadnji_red; ++row) oznake.push_back(sadrzaj(sheet, row, aop_column));
+    OznakeIzvoza broj;
+    for (const Zapis& zapis : lista_zapisa_) {
+        const bool naListu = std::any_of(oznake.begin(), oznake.end(),
+                                         [&](const CellValue& oznaka) { return jednakoOznaci(zapis.aop_oznaka, oznaka); });
+        ++(naListu ? broj.naListu : broj.izvanLista);
     }
-    return false;
+    return broj;
+}
+
+bool OznakeIzvoza::tudiIzvoz() const {
+    const int ukupno = naListu + izvanLista;
+    return ukupno > 0 && static_cast<double>(izvanLista) > kNajveciUdioOznakaIzvanLista * ukupno;
 }
 
 void SheetZaPopunjavanje::zapisi(xlsx::Worksheet& sheet, Output& out, bool objeGodine) const {

@@ -60,6 +60,19 @@ struct CitanjeIzvoza {
     int odbijeniRedci = 0;
 };
 
+// An export belongs to another sheet when more than this share of its lines
+// name marks that are not on the sheet: the RDG export given as Bilanca's
+// shares only RDG's first marks, 126 and 127, with Bilanca's last.
+inline constexpr double kNajveciUdioOznakaIzvanLista = 0.5;
+
+// How many of an export's lines name a mark on the sheet, and how many do not.
+struct OznakeIzvoza {
+    int naListu = 0;
+    int izvanLista = 0;
+    // More than kNajveciUdioOznakaIzvanLista of the lines are off the sheet.
+    bool tudiIzvoz() const;
+};
+
 // One amount sheet of a GFI or NP GFI form: where its AOP lines are, which of
 // them are sums, and the exported records to be written into it.
 class SheetZaPopunjavanje {
@@ -82,8 +95,8 @@ public:
     const Zapis* getZapisByAOP(const xlsx::CellValue& aop) const;
 
     CitanjeIzvoza dodajZapise(const std::string& path, Output& out);
-    // Whether the mark of some record stands on a row of this sheet's range.
-    bool imaOznakuNaListu(const xlsx::Worksheet& sheet) const;
+    // How many records have their mark on a row of this sheet's range.
+    OznakeIzvoza oznakeNaListu(const xlsx::Worksheet& sheet) const;
     void zapisiExcel(xlsx::Worksheet& sheet, Output& out) const;
     void zapisiExcelSamoTekuce(xlsx::Worksheet& sheet, Output& out) const;
     std::vector<PrenesenRedak> prebaciGodinuGFI(xlsx::Worksheet& sheet) const;

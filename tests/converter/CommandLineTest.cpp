@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include "TempDir.h"
 #include "cli/CommandLine.h"
@@ -80,13 +81,62 @@ TEST(Dispatch, SelectsTheModeOrSaysWhyNot) {
         {{"p", "-mode", "pretvori"}, {badMode}, {}},
         {{"p", "-mode", ""}, {badMode}, {}},
         {{"p", "-mode", "test", "-in", "a.xls"}, {}, {"test a.xls"}},
-        {{"p", "-in", "b.xls", "-mode", "pretvoriNP", "-mode", "popuni"}, {}, {"pretvoriNP b.xls"}},
+        {{"p", "-in", "b.xls", "-mode", "pretvoriNP"}, {}, {"pretvoriNP b.xls"}},
         {{"p", "-mode", "popuniUzPrethodno"}, {"GREŠKA Nacin rada popuniUzPrethodno nije ugraden u ovu verziju programa"}, {}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> started;
         EXPECT_EQ(run(c.tokens, started), c.lines) << c.tokens.size();
         EXPECT_EQ(started, c.started);
+    }
+}
+
+// A command line that is not in order runs nothing: every line says what is
+// wrong, and an unknown flag lists the flags the mode takes.
+TEST(Dispatch, ACommandLineOutOfOrderRunsNothing) {
+    const std::string gfiFlags = "; način rada pretvoriGFI prima zastavice: -in, -default, -o, -izvjesce";
+    const struct {
+        std::vector<std::string> tokens;
+        std::vector<std::string> lines;
+    } cases[] = {
+        // Earlier "-o" was taken for the input and a file named "-default" written.
+        {{"p", "-mode", "pretvoriGFI", "-in", "-o", "x.xls"},
+         {"GREŠKA Zastavica -in nema vrijednost: iza nje je -o"}},
+        {{"p", "-mode", "pretvoriGFI", "-in", "a.xls", "-default"}, {"GREŠKA Zastavica -default nema vrijednost"}},
+        // A typo in -o fell back to replacing the input in place.
+        {{"p", "-mode", "pretvoriGFI", "-in", "a.xls", "-ouput", "r.xls"},
+         {"GREŠKA Nepoznata zastavica -ouput" + gfiFlags}},
+        {{"p", "-mode", "pretvoriGFI", "-in", "a.xls", "b.xls"},
+         {"GREŠKA Vrijednost b.xls ne pripada nijednoj zastavici" + gfiFlags}},
+        {{"p", "-mode", "pretvoriGFI", "-in", "a.xls", "-in", "b.xls"}, {"GREŠKA Zastavica -in je zadana više puta"}},
+        {{"p", "-mode", "test", "-mode", "popuni"}, {"GREŠKA Zastavica -mode je zadana više puta"}},
+        // Flags of other modes are unknown to this one.
+        {{"p", "-mode", "test", "-in", "a.xls", "-izvjesce", "-default", "b.xls"},
+         {"GREŠKA Nepoznata zastavica -izvjesce; način rada test prima zastavice: -in, -o",
+          "GREŠKA Nepoznata zastavica -default; način rada test prima zastavice: -in, -o"}},
+        {{"p", "-mode", "pretvoriNP", "-in", "a.xls", "-razdoblje", "-izvjesce", "-o"},
+         {"GREŠKA Zastavica -razdoblje nema vrijednost: iza nje je -izvjesce", "GREŠKA Zastavica -o nema vrijednost"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tokens.back());
+        std::vector<std::string> started;
+        EXPECT_EQ(run(c.tokens, started), c.lines);
+        EXPECT_TRUE(started.empty());
+    }
+}
+
+TEST(Dispatch, EveryFlagInItsPlaceRunsTheMode) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"p", "-mode", "pretvoriGFI", "-izvjesce", "-in", "a.xls", "-default", "b.xls", "-o", ""},
+        {"p", "-in", "a.xls,b.xls", "-mode", "pretvoriNPMultiple", "-razdoblje", "2024-12", "-instanci", "2",
+         "-default", "p.xls", "-o", "novi", "-izvjesce"},
+        {"p", "-mode", "popuni", "-default", "p.xls", "-rs", "r.txt", "-bil", "b.csv", "-rdg", "r.csv", "-dodatni",
+         "d.csv", "-o", "./-rezultat.xls"},
+    };
+    for (const auto& tokens : lines) {
+        std::vector<std::string> started;
+        EXPECT_TRUE(run(tokens, started).empty()) << tokens[2];
+        EXPECT_EQ(started.size(), 1u) << tokens[2];
     }
 }
 
@@ -121,8 +171,15 @@ TEST(Dispatch, EachModeNamesItsWorkingCopiesAfterItsRow) {
         testsupport::TempDir dir;
         testsupport::writeFile(dir.file("stari.xls"), "stari");
         testsupport::writeFile(dir.file("prazan.xls"), "prazan");
-        const CommandLine args({"p", "-mode", entry.name, "-in", "stari.xls", "-default", "prazan.xls", "-o",
-                                "izlaz.xls", "-razdoblje", "2024-12"});
+        const std::map<std::string, std::string> values = {
+            {"-in", "stari.xls"}, {"-default", "prazan.xls"}, {"-o", "izlaz.xls"}, {"-razdoblje", "2024-12"}};
+        std::vector<std::string> tokens = {"p", "-mode", entry.name};
+        for (const vetrano::Flag& flag : entry.flags) {
+            if (!values.count(flag.name)) continue;
+            tokens.push_back(flag.name);
+            tokens.push_back(values.at(flag.name));
+        }
+        const CommandLine args(tokens);
         RecordingOutput out;
         vetrano::office::FakeOffice office;
         vetrano::office::FakeLibreOffice libreOffice;

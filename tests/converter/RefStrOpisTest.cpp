@@ -142,6 +142,11 @@ TEST(RefStrOpis, AFileThatCannotBeReadGivesNothing) {
     RecordingOutput out;
     EXPECT_THROW(vetrano::citajRefStrPodatke(dir.file("nema.txt"), out), vetrano::RefStrNijeCitljiv);
     EXPECT_EQ(out.lines, std::vector<std::string>{"GREŠKA Nije pronadena datoteka s opisom RefStr"});
+    out.lines.clear();
+    EXPECT_THROW(vetrano::citajRefStrPodatke(dir.str(), out), vetrano::RefStrNijeCitljiv);
+    EXPECT_EQ(out.lines, std::vector<std::string>{"GREŠKA Datoteka s opisom RefStr " + dir.str() +
+                                                  " se ne može pročitati: na tom mjestu je mapa"})
+        << "a path that names something is not \"not found\"";
     testsupport::writeFile(dir.file("cp1250.txt"), "ovlastenaOsoba;Ivan\nKS;Knjigovodstvo \x8A\x9A\n");
     EXPECT_THROW(vetrano::citajRefStrPodatke(dir.file("cp1250.txt"), out), vetrano::RefStrNijeCitljiv);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "TempDir.h"
@@ -101,13 +103,60 @@ TEST(SheetZaPopunjavanje, ReadsAnExportAsAccountingProgramsWriteIt) {
     EXPECT_EQ(filler.getZapisByAOP(CellValue::integer(3))->tekuca_godina, 15.5) << "the first line of a mark wins";
     EXPECT_EQ(filler.getZapisByAOP(CellValue::text("3")), nullptr);
 
+}
+
+// Another sheet's export shares a few marks with this sheet at most: it is
+// told apart by the share of its lines whose marks the sheet does not have.
+TEST(SheetZaPopunjavanje, AnExportWhoseLinesMostlyNameOtherMarksBelongsToAnotherSheet) {
     Workbook form = smallForm({});
-    EXPECT_TRUE(filler.imaOznakuNaListu(form.sheet("Bilanca"))) << "marks 1, 2, 3 stand on rows 5 to 7";
-    SheetZaPopunjavanje elsewhere = smallFiller();
+    const struct {
+        const char* lines;  // after the header; the sheet has marks 1, 2, 3, 4, 6
+        int naListu;
+        int izvanLista;
+        bool tudi;
+    } cases[] = {
+        {"1;a;1;2\n2;b;1;2\n3;c;1;2\n", 3, 0, false},
+        {"126;a;1;2\n5;b;1;2\n", 0, 2, true},
+        {"1;a;1;2\n2;b;1;2\n126;c;1;2\n127;d;1;2\n", 2, 2, false},  // half is not most
+        {"6;a;1;2\n126;b;1;2\n127;c;1;2\n", 1, 2, true},              // as RDG's export given as Bilanca's
+        {"", 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        TempDir dir;
+        testsupport::writeFile(dir.file("izvoz.csv"), std::string("AOP;Naziv;Prethodna;Tekuca\n") + c.lines);
+        SheetZaPopunjavanje filler = smallFiller();
+        RecordingOutput out;
+        filler.dodajZapise(dir.file("izvoz.csv"), out);
+        const vetrano::OznakeIzvoza oznake = filler.oznakeNaListu(form.sheet("Bilanca"));
+        EXPECT_EQ(oznake.naListu, c.naListu);
+        EXPECT_EQ(oznake.izvanLista, c.izvanLista);
+        EXPECT_EQ(oznake.tudiIzvoz(), c.tudi);
+    }
+}
+
+// A workbook or a device picked as an export gives one line that names it:
+// no binary bytes among the lines, and no wait on a pipe.
+TEST(SheetZaPopunjavanje, AFileThatIsNoTextExportIsNamedOnOneLine) {
     TempDir dir;
-    testsupport::writeFile(dir.file("rdg.csv"), "AOP;x;p;t\n126;Prihodi;1;2\n5;Izvan raspona;1;2\n");
-    EXPECT_EQ(elsewhere.dodajZapise(dir.file("rdg.csv"), out).odbijeniRedci, 0);
-    EXPECT_FALSE(elsewhere.imaOznakuNaListu(form.sheet("Bilanca"))) << "mark 5 has no row in 5 to 10";
+    const std::string xls = dir.file("GFI.xls");
+    testsupport::writeFile(xls, std::string("\xD0\xCF\x11\xE0", 4) + std::string(2, '\0') + ";1;2\n5;x;1;2\n");
+    const std::string fifo = dir.file("cijev.csv");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string line;
+    } cases[] = {
+        {xls, "GREŠKA Datoteka " + xls + " nije CSV izvoz: sadrži binarne podatke (je li odabran obrazac umjesto izvoza?)"},
+        {fifo, "GREŠKA Datoteka " + fifo + " se ne može pročitati: to nije obična datoteka nego uređaj ili cijev"},
+        {"/dev/zero", "GREŠKA Datoteka /dev/zero se ne može pročitati: to nije obična datoteka nego uređaj ili cijev"},
+    };
+    for (const auto& c : cases) {
+        SheetZaPopunjavanje filler = smallFiller();
+        RecordingOutput out;
+        EXPECT_FALSE(filler.dodajZapise(c.path, out).procitano);
+        EXPECT_EQ(out.lines, (std::vector<std::string>{c.path, c.line, "Bilanca | Procitano 0 zapisa"}));
+    }
 }
 
 TEST(SheetZaPopunjavanje, MissingOrHeaderOnlyExports) {

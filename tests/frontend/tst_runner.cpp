@@ -1,11 +1,16 @@
 #include "support/FrontendTestSupport.h"
 
 #include "service/CallConverter.h"
+#include "service/ConverterJob.h"
+
+#include "modes/ModeFlags.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace vetrano;
 using namespace vetrano::testing;
@@ -74,6 +79,7 @@ class RunnerTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void everyFlagSentIsOneTheModeTakes();
     void singleFileJobs_data();
     void singleFileJobs();
     void outputKeptWholeAsUtf8();
@@ -97,6 +103,25 @@ private slots:
     void resultPathOfSingleFormJobs();
     void stoppingKillsAConverterThatDoesNotEnd();
 };
+
+// The converter refuses a flag its mode does not take, and a switch given a
+// value: each job's command line keeps to the converter's own table.
+void RunnerTest::everyFlagSentIsOneTheModeTakes()
+{
+    for (const ConverterJob job : {ConverterJob::PopuniGFISve, ConverterJob::PopuniGFIUzPrethodni,
+                                   ConverterJob::KonvertirajGFI, ConverterJob::KonvertirajNPGFI,
+                                   ConverterJob::KonvertirajGFIVisestruko, ConverterJob::KonvertirajNPGFIVisestruko}) {
+        const JobSpec& row = jobSpec(job);
+        const std::vector<Flag> taken = flagsOfMode(row.mode.toStdString());
+        QVERIFY2(!taken.empty(), qPrintable(row.mode));
+        for (const JobFlag& sent : row.flags) {
+            const auto found = std::find_if(taken.begin(), taken.end(),
+                                            [&](const Flag& flag) { return flag.name == sent.flag.toStdString(); });
+            QVERIFY2(found != taken.end(), qPrintable(row.mode + QLatin1Char(' ') + sent.flag));
+            QCOMPARE(found->kind == FlagKind::Switch, sent.from == JobFlag::From::Report);
+        }
+    }
+}
 
 void RunnerTest::singleFileJobs_data()
 {

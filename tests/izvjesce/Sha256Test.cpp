@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "TempDir.h"
 #include "izvjesce/Izvjesce.h"
@@ -33,6 +34,21 @@ TEST(Sha256, TheFileIsNamedByItsOwnNameAndAMissingOneByItsPath) {
         } catch (const DatotekaNijeCitljiva& e) {
             EXPECT_EQ(e.putanja(), nema);
             EXPECT_NE(std::string(e.what()).find(nema), std::string::npos);
+        }
+    }
+}
+
+// A pipe would block the open and a device would never end: neither is read.
+TEST(Sha256, OnlyARegularFileIsRead) {
+    TempDir dir;
+    const std::string cijev = dir / "cijev.xls";
+    ASSERT_EQ(mkfifo(cijev.c_str(), 0600), 0);
+    for (const std::string& path : {cijev, std::string("/dev/zero")}) {
+        try {
+            sha256Datoteke(path);
+            ADD_FAILURE() << path;
+        } catch (const DatotekaNijeCitljiva& e) {
+            EXPECT_EQ(e.prepreka(), Prepreka::NijeDatoteka) << path;
         }
     }
 }

@@ -3,6 +3,7 @@
 // interrupt, causes told in Croatian, and no wait on a hung LibreOffice.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -243,9 +244,10 @@ TEST(FileSafety, StaleLockFilesOfTheRunsOwnWorkingNamesDoNotBreakIt) {
             lock << "root,host,host,15.12.2026 10:00,file:///root/.config/libreoffice/4;";
         }
         const bool gfi = std::string(c.mode) == "pretvoriGFI";
-        const ModeRun run = modetest::runMode(
-            f.dir.path(), {"-mode", c.mode, "-in", gfi ? f.gfi : f.np, "-default", gfi ? f.gfiBlank : f.npBlank, "-o",
-                           gfi ? f.file("novi/GFI-2023.xls") : f.file("novi"), "-razdoblje", "2023-12"});
+        Lines args = {"-mode", c.mode, "-in", gfi ? f.gfi : f.np, "-default", gfi ? f.gfiBlank : f.npBlank, "-o",
+                      gfi ? f.file("novi/GFI-2023.xls") : f.file("novi")};
+        if (!gfi) args.insert(args.end(), {"-razdoblje", "2023-12"});
+        const ModeRun run = modetest::runMode(f.dir.path(), args);
         EXPECT_TRUE(run.succeeded());
         for (const std::string& line : run.lines) EXPECT_EQ(line.find("Nema Excel aplikacije"), std::string::npos) << line;
         EXPECT_EQ(namesIn(f.dir.path()), plus(kForms, {"novi"}));
@@ -429,11 +431,11 @@ TEST(FileSafety, AFailedRunLeavesNoWorkingFileButAnUndeliverableResult) {
         {"a template without the form's sheets",
          {"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.npBlank},
          {},
-         "GREŠKA Ne postoji ulazna datoteka"},
+         "GREŠKA Datoteka " + f.npBlank + " nema list Bilanca"},
         {"a listed form without the form's sheets",
          {"-mode", "pretvoriGFIMultiple", "-in", f.np + "," + f.gfi, "-default", f.gfiBlank, "-o", f.file("novi")},
          {},
-         "GREŠKA Datoteka transferGFIinputxlsx.xlsx nema list Bilanca"},
+         "GREŠKA Datoteka " + f.np + " nema list Bilanca"},
         {"an output marked read-only",
          {"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.gfiBlank, "-o", readOnly},
          {"GFI-2022-prethodna_rezultat.xls"},
@@ -569,5 +571,168 @@ TEST(FileSafety, ASecondInPlaceRunOnTheSameFormsChangesNothing) {
         EXPECT_EQ(testsupport::readFile(form), once);
         EXPECT_FALSE(fs::exists(kept + "/2"));
         EXPECT_EQ(namesIn(f.dir.path()), plus(kForms, {"kopije"}));
+
+namespace {
+// Runs the built program with its temporary folder inside `tmp`, so that every
+// process it starts (the private LibreOffice profiles live there) can be found
+// by that path afterwards. Gives up after `bound`, killing it.
+struct BoundedRun {
+    ModeRun run;
+    bool ended = false;
+};
+BoundedRun runBounded(const fs::path& workdir, const Lines& args, const fs::path& tmp, std::chrono::seconds bound) {
+    TempDir scratch;
+    const std::string output = scratch.file("out.txt");
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    const int pid = modetest::startProgram(workdir, args, output);
+    if (before) ::setenv("TMPDIR", saved.c_str(), 1); else ::unsetenv("TMPDIR");
+    BoundedRun result;
+    int status = 0;
+    result.ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, bound);
+    if (!result.ended) {
+        ::kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    std::istringstream text(testsupport::readFile(output));
+    for (std::string line; std::getline(text, line);) result.run.lines.push_back(line);
+    return result;
+}
+}  // namespace
+
+// Bad input ends the run at once with a line that names it, and loses
+// nothing: the inputs keep their bytes, the folder holds what it held (and
+// the result, where one is due), and no process of the run is left.
+TEST(FileSafety, BadInputEndsAtOnceWithItsLineAndLosesNothing) {
+    const std::string gfiExamples = testsupport::examplePath("gfi").string();
+    struct Case {
+        const char* what;
+        std::function<Lines(Forms&)> args;
+        Lines made;                                          // files the run leaves besides the inputs
+        std::function<void(Forms&, const ModeRun&)> check;  // what the lines say
+    };
+    const auto only = [](std::function<std::string(Forms&)> line) {
+        return [line](Forms& f, const ModeRun& run) { EXPECT_EQ(run.lines, Lines{line(f)}); };
+    };
+    const Case cases[] = {
+        {"-in followed by another flag",
+         [](Forms& f) { return Lines{"-mode", "pretvoriGFI", "-in", "-o", "x.xls", "-default", f.gfiBlank}; },
+         {},
+         only([](Forms&) { return "GREŠKA Zastavica -in nema vrijednost: iza nje je -o"; })},
+        {"a typo in -o",
+         [](Forms& f) { return Lines{"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.gfiBlank, "-ouput", "r.xls"}; },
+         {},
+         only([](Forms&) {
+             return "GREŠKA Nepoznata zastavica -ouput; način rada pretvoriGFI prima zastavice: -in, -default, -o, "
+                    "-izvjesce";
+         })},
+        {"a pipe as -in with the report",
+         [](Forms& f) {
+             mkfifo(f.file("cijev.xls").c_str(), 0600);
+             return Lines{"-mode", "pretvoriGFI", "-in", f.file("cijev.xls"), "-default", f.gfiBlank, "-izvjesce"};
+         },
+         {},
+         only([](Forms& f) {
+             return "GREŠKA Datoteka " + f.file("cijev.xls") +
+                    " se ne može pročitati: to nije obična datoteka nego uređaj, cijev ili priključnica";
+         })},
+        {"/dev/zero as -default with the report",
+         [](Forms& f) {
+             return Lines{"-mode", "pretvoriNPMultiple", "-in", f.np, "-default", "/dev/zero", "-izvjesce", "-razdoblje",
+                          "2023-12"};
+         },
+         {},
+         only([](Forms&) {
+             return "GREŠKA Datoteka /dev/zero se ne može pročitati: to nije obična datoteka nego uređaj, cijev ili "
+                    "priključnica";
+         })},
+        {"an empty form",
+         [](Forms& f) {
+             testsupport::writeFile(f.file("prazan.xls"), "");
+             return Lines{"-mode", "test", "-in", f.file("prazan.xls")};
+         },
+         {},
+         only([](Forms& f) { return "GREŠKA Datoteka " + f.file("prazan.xls") + " je prazna: nije ni obrazac ni izvoz"; })},
+        {"an NP GFI form where a GFI form belongs",
+         [](Forms& f) { return Lines{"-mode", "pretvoriGFI", "-in", f.np, "-default", f.gfiBlank, "-o", "r.xls"}; },
+         {},
+         [](Forms& f, const ModeRun& run) {
+             EXPECT_TRUE(run.has("GREŠKA Datoteka " + f.np + " nema list Bilanca"));
+             EXPECT_FALSE(run.has("GREŠKA Ne postoji ulazna datoteka")) << "the form is there";
+             EXPECT_FALSE(run.succeeded());
+         }},
+        {"a form as an export",
+         [](Forms& f) { return Lines{"-mode", "popuni", "-default", f.gfiBlank, "-bil", f.gfi, "-o", "r.xls"}; },
+         {"r.xls"},
+         [](Forms& f, const ModeRun& run) {
+             EXPECT_TRUE(run.has("GREŠKA Datoteka " + f.gfi +
+                                 " nije CSV izvoz: sadrži binarne podatke (je li odabran obrazac umjesto izvoza?)"));
+             EXPECT_FALSE(run.succeeded());
+             for (const std::string& line : run.lines) {
+                 EXPECT_EQ(line.find('\0'), std::string::npos);
+                 EXPECT_NE(line.rfind("Greška sa formatom zapisa", 0), 0u) << line;
+             }
+         }},
+        {"the RDG and Bilanca exports swapped",
+         [&](Forms& f) {
+             return Lines{"-mode", "popuni", "-default", f.gfiBlank, "-bil", gfiExamples + "/GFI_POD_RDG.csv", "-rdg",
+                          gfiExamples + "/GFI_POD_BIL.csv", "-o", "r.xls"};
+         },
+         {"r.xls"},
+         [&](Forms& f, const ModeRun& run) {
+             EXPECT_TRUE(run.has("GREŠKA Većina AOP oznaka iz " + gfiExamples +
+                                 "/GFI_POD_RDG.csv nije na listu Bilanca (72 od 73 redaka): provjerite je li odabrana "
+                                 "prava datoteka; iznosi iz nje nisu upisani"))
+                 << ::testing::PrintToString(run.lines);
+             EXPECT_TRUE(run.has("GREŠKA Većina AOP oznaka iz " + gfiExamples +
+                                 "/GFI_POD_BIL.csv nije na listu RDG (105 od 107 redaka): provjerite je li odabrana "
+                                 "prava datoteka; iznosi iz nje nisu upisani"));
+             EXPECT_FALSE(run.succeeded());
+             // RDG's mark 126 is on Bilanca's row 134.
+             const auto cells = modetest::readXls(f.file("r.xls"), {"Bilanca!J134", "RDG!J8"});
+             for (const auto& [cell, value] : cells) EXPECT_EQ(value, "") << cell;
+         }},
+        {"a form whose name is not UTF-8, which LibreOffice cannot name",
+         [](Forms& f) {
+             return Lines{"-mode", "pretvoriGFI", "-in", f.dir.copy(f.gfi, "GFI-\xe8\x9a.xls"), "-default", f.gfiBlank,
+                          "-o", "r.xls"};
+         },
+         {"r.xls"},
+         [](Forms&, const ModeRun& run) { EXPECT_TRUE(run.succeeded()) << ::testing::PrintToString(run.withoutRowNotes()); }},
+        {"a missing form",
+         [](Forms& f) { return Lines{"-mode", "pretvoriGFI", "-in", f.file("nema.xls"), "-default", f.gfiBlank}; },
+         {},
+         [](Forms& f, const ModeRun& run) {
+             EXPECT_EQ(run.lines, (Lines{"GREŠKA Datoteka PRETHODNO nije pronadena: " + f.file("nema.xls"),
+                                         "GREŠKA Ne postoji ulazna datoteka"}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Forms f;
+        TempDir tmp;
+        const Lines args = c.args(f);
+        const Lines before = namesIn(f.dir.path());
+        std::map<std::string, std::string> bytes;
+        for (const std::string& name : before)
+            if (fs::is_regular_file(f.dir.path() / name)) bytes[name] = testsupport::readFile(f.file(name));
+
+        const BoundedRun bounded = runBounded(f.dir.path(), args, tmp.path(), 120s);
+        const ModeRun& run = bounded.run;
+        EXPECT_TRUE(bounded.ended) << "the run hung";
+        c.check(f, run);
+        for (const std::string& line : run.lines) {
+            EXPECT_NE(line, "GREŠKA ") << "an error line without a message";
+            for (const char* copy : {"transferGFI", "predlozakGFI", "popuniGFI", "transferNP"})
+                EXPECT_EQ(line.find(copy), std::string::npos) << line;
+        }
+        EXPECT_EQ(namesIn(f.dir.path()), plus(before, c.made));
+        for (const auto& [name, content] : bytes) EXPECT_EQ(testsupport::readFile(f.file(name)), content) << name;
+        EXPECT_TRUE(eventually([&] { return processesWith(tmp.str()) == 0; })) << "a process of the run is left";
+        // The run lock's folder stays for the next run; nothing else may.
+        const Lines lock = {"vetrano-" + std::to_string(::getuid())};
+        EXPECT_TRUE(eventually([&] { return namesIn(tmp.path()) == Lines{} || namesIn(tmp.path()) == lock; }))
+            << "a temporary file of the run is left: " << ::testing::PrintToString(namesIn(tmp.path()));
     }
 }

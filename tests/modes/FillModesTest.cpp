@@ -492,26 +492,27 @@ TEST(PopuniCijeliGFI, TheInputStepAloneEndsTheRun) {
     modetest::Environment nothing;
     nothing.office = &modetest::absentOffice();
     nothing.libreOffice = &noLibreOffice;
+    const std::string unconverted = "GREŠKA Datoteka " + blank + " nije pretvorena za obradu: razlog je u porukama iznad";
     const struct {
         const char* mode;
         Lines args;
         modetest::Environment env;
         Lines between;  // the bridge's lines before the error line
+        std::string last;
     } cases[] = {
-        {"popuni", {"-in", blank, "-o", dir.file("a.xls")}, {}, {}},
-        {"popuni", {"-o", dir.file("a.xls"), "-default"}, {}, {}},
-        {"popuniUzPrethodno", {"-default", blank, "-o", dir.file("a.xls")}, {}, {}},
+        {"popuni", {"-rs", dir.file("r.txt"), "-o", dir.file("a.xls")}, {}, {}, "GREŠKA Ne postoji ulazna datoteka"},
         {"popuni",
          {"-default", blank, "-o", dir.file("a.xls")},
          nothing,
          {"GREŠKA Nema Excel aplikacije", dir.path().string(),
           "GREŠKA LibreOffice (/nowhere/soffice) se ne može pokrenuti: datoteka ili mapa ne postoji",
-          "GREŠKA Nema Libre Calc aplikacije"}},
+          "GREŠKA Nema Libre Calc aplikacije"},
+         unconverted},
     };
     for (const auto& c : cases) {
         const Lines args = withMode(c.mode, c.args);
         const ModeRun run = modetest::runMode(dir.path(), args, c.env);
-        EXPECT_EQ(run.lines, concat({{shownArgs(args)}, c.between, {"GREŠKA Ne postoji ulazna datoteka"}}));
+        EXPECT_EQ(run.lines, concat({{shownArgs(args)}, c.between, {c.last}}));
     }
     EXPECT_EQ(filesIn(dir.path()), Lines{"GFI-2023-prazan.xls"});
 }
@@ -526,11 +527,14 @@ TEST(PopuniCijeliGFIUzPrethodno, WritesOnlyTheCurrentYearIntoTheCarriedForm) {
     const Cells oldHeader = modetest::readXls(input, header);
 
     const std::string result = s.dir.file("GFI-2023.xls");
-    const Lines args = withMode("popuniUzPrethodno", {"-in", input, "-rs", s.rs, "-bil", s.bil, "-rdg", s.rdg,
+    const Lines args = withMode("popuniUzPrethodno", {"-in", input, "-bil", s.bil, "-rdg", s.rdg,
                                                       "-dodatni", s.dop, "-o", result});
     const ModeRun run = modetest::runMode(s.dir.path(), args);
     EXPECT_EQ(run.lines, (Lines{shownArgs(args), s.bil, "Bilanca | Procitano 107 zapisa", s.rdg,
-                                "RDG | Procitano 73 zapisa", s.dop, "Dodatni | Procitano 79 zapisa", "SUCCESS"}))
+                                "RDG | Procitano 73 zapisa", s.dop, "Dodatni | Procitano 79 zapisa", "SUCCESS"}));
+    EXPECT_EQ(modetest::runMode(s.dir.path(), withMode("popuniUzPrethodno", {"-in", input, "-rs", s.rs})).lines,
+              Lines{"GREŠKA Nepoznata zastavica -rs; način rada popuniUzPrethodno prima zastavice: -in, -bil, -rdg, "
+                    "-dodatni, -o"})
         << "no reference data is read";
 
     std::map<std::string, std::map<int, Amounts>> exports = {
@@ -584,7 +588,7 @@ TEST(PopuniCijeliGFIUzPrethodno, AFormWithoutRefStrIsFilledAndReplacedWithoutOut
     const std::string refused = s.dir.file("GFI-2023.xls");
     const Lines fill = withMode("popuni", {"-default", input, "-bil", s.bil, "-o", refused});
     EXPECT_EQ(modetest::runMode(s.dir.path(), fill).lines,
-              (Lines{shownArgs(fill), "GREŠKA Ne postoji ulazna datoteka"}))
+              (Lines{shownArgs(fill), "GREŠKA Datoteka " + input + " nema list RefStr"}))
         << "the whole-form fill needs the RefStr sheet";
     EXPECT_FALSE(fs::exists(refused));
     fs::remove(s.dir.file("popuniGFIinputxlsx.xlsx"));

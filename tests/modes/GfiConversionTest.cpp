@@ -188,13 +188,11 @@ TEST(PretvorbaGFI, MissingFormsEndTheRunWithTheirLines) {
         std::vector<std::string> lines;
     } cases[] = {
         {{"-in", f.dir.file("nema.xls"), "-default", f.blank},
-         {"GREŠKA Datoteka PRETHODNO nije pronadena: " + f.dir.file("nema.xls"), "GREŠKA Ne postoji ulazna datoteka",
-          "GREŠKA "}},
+         {"GREŠKA Datoteka PRETHODNO nije pronadena: " + f.dir.file("nema.xls"), "GREŠKA Ne postoji ulazna datoteka"}},
         {{"-in", f.old, "-default", f.dir.file("nema.xls")},
-         {"GREŠKA Datoteka OBRAZAC nije pronadena: " + f.dir.file("nema.xls"), "GREŠKA Ne postoji ulazna datoteka",
-          "GREŠKA "}},
+         {"GREŠKA Datoteka OBRAZAC nije pronadena: " + f.dir.file("nema.xls"), "GREŠKA Ne postoji ulazna datoteka"}},
         {{"-default", f.blank},
-         {"GREŠKA Ne postoji ulazna datoteka", "GREŠKA Nije zadana vrijednost zastavice -in"}},
+         {"GREŠKA Nije zadana vrijednost zastavice -in"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"-mode", "pretvoriGFI"};
@@ -248,7 +246,8 @@ TEST(PretvorbaGFI, FormsWhoseRowsDifferAreRefusedBeforeAnyAmountIsWritten) {
     const std::string result = f.dir.file("GFI-2023.xls");
     const ModeRun run =
         modetest::runMode(f.dir.path(), {"-mode", "pretvoriGFI", "-in", older, "-default", f.blank, "-o", result});
-    EXPECT_EQ(run.lines, std::vector<std::string>{"GREŠKA Obrasci nemaju isti raspored redaka: list Bilanca, red 134: "
+    EXPECT_EQ(run.lines, std::vector<std::string>{"GREŠKA Obrazac " + older + " i novi obrazac " + f.blank +
+                                                  " nemaju isti raspored redaka: list Bilanca, red 134: "
                                                   "AOP  u starom, AOP 126 u novom obrascu"});
     EXPECT_FALSE(fs::exists(result));
     EXPECT_EQ(testsupport::readFile(older), before);
@@ -266,8 +265,9 @@ TEST(PretvorbaGFIMultiple, EachFormIsCarriedInItsOwnCurrencyAndARefusedFormIsNam
                                                      "-default", f.blank, "-o", f.dir.file("novi")});
     EXPECT_EQ(run.withoutRowNotes(),
               (std::vector<std::string>{kEuro2023,
-                                        "GREŠKA Obrasci nemaju isti raspored redaka: list Bilanca, red 134: AOP  u "
-                                        "starom, AOP 126 u novom obrascu",
+                                        "GREŠKA Obrazac " + older + " i novi obrazac " + f.blank +
+                                            " nemaju isti raspored redaka: list Bilanca, red 134: AOP  u "
+                                            "starom, AOP 126 u novom obrascu",
                                         "Konvertirano 2 od 3 obrazaca", "GREŠKA Nisu konvertirani: " + older}));
     expectConverted(f.oldXlsx, f.dir.file("novi/euro.xls"), false);
     expectConverted(f.oldXlsx, f.dir.file("novi/kuna.xls"));

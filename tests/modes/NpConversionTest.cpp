@@ -331,11 +331,11 @@ TEST(PretvorbaNP, MissingFormsEndTheRunTheBlankFormFirst) {
         Lines lines;
     } cases[] = {
         {{"-in", f.old}, {noBlank}},
-        {{"-in", f.old, "-default"}, {noBlank}},
+        {{"-in", f.old, "-default"}, {"GREŠKA Zastavica -default nema vrijednost"}},
         {{"-in", f.old, "-default", none}, {"GREŠKA Datoteka PRAZAN OBRAZAC nije pronađena: " + none, noBlank}},
         {{"-in", none, "-default", none}, {"GREŠKA Datoteka PRAZAN OBRAZAC nije pronađena: " + none, noBlank}},
         {{"-default", f.blank}, {noInput}},
-        {{"-default", f.blank, "-in"}, {noInput}},
+        {{"-default", f.blank, "-in"}, {"GREŠKA Zastavica -in nema vrijednost"}},
         {{"-default", f.blank, "-in", none, "-o", f.dir.file("out.xls")},
          {"GREŠKA Datoteka PRETHODNO nije pronađena: " + none, noInput}},
     };
@@ -475,10 +475,11 @@ TEST(PretvorbaNP, NoResultFailsTheRunAndKeepsTheInput) {
         {"LibreOffice writes no .xls",
          &noXls,
          {start, startToXls, failed,
-          "GREŠKA Rezultat transferNPoutputxlsx.xls nije nastao: ni uredska aplikacija ni LibreOffice ga nisu zapisali"}},
+          "GREŠKA Rezultat za " + f.old + " nije nastao: ni uredska aplikacija ni LibreOffice ga nisu zapisali"}},
         {"no LibreOffice either",
          &missing,
-         {start, noLibre, noLibre, failed, "GREŠKA Datoteka NP-2023-prazan.xlsx se ne može pročitati ni zapisati"}},
+         {start, noLibre, noLibre, failed,
+          "GREŠKA Datoteka " + f.blank + " nije pretvorena za obradu: razlog je u porukama iznad"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -553,8 +554,8 @@ TEST(PretvorbaNPMultiple, AFormWhoseRowsDifferIsRefusedAndTheListGoesOn) {
                               [](xlsx::Workbook& book) { book.sheet("PRRAS").set("I100", CellValue::integer(999)); }),
         "drugi.xls");
     const std::string otherBytes = testsupport::readFile(other);
-    const std::string refused =
-        "GREŠKA Obrasci nemaju isti raspored redaka: list PRRAS, red 100: AOP 999 u starom, AOP 82 u novom obrascu";
+    const std::string refused = "GREŠKA Obrazac " + other + " i novi obrazac " + f.blank +
+                                " nemaju isti raspored redaka: list PRRAS, red 100: AOP 999 u starom, AOP 82 u novom obrascu";
 
     const ModeRun single = modetest::runMode(
         f.dir.path(), {"-mode", "pretvoriNP", "-in", other, "-default", f.blank, "-razdoblje", "2023-12"});
@@ -587,7 +588,8 @@ TEST(PretvorbaNPMultiple, ConvertsAListOfThreeIntoTheFolderPastTheMissingMiddleO
     EXPECT_EQ(run.lines,
               (Lines{"GREŠKA Nema Excel aplikacije Datoteka " + missing + " ne postoji",
                      "GREŠKA Nije moguce citanje i zapisivanje datoteke",
-                     "GREŠKA Datoteka b.xlsx se ne može pročitati ni zapisati", "Konvertirano 2 od 3 obrazaca",
+                     "GREŠKA Datoteka " + missing + " nije pretvorena za obradu: razlog je u porukama iznad",
+                     "Konvertirano 2 od 3 obrazaca",
                      "GREŠKA Nisu konvertirani: " + missing}))
         << "no SUCCESS while a listed form is missing";
     EXPECT_EQ(filesIn(f.dir.path() / "novi"), (Lines{"a.xls", "c.xls"}));
@@ -646,7 +648,6 @@ TEST(PretvorbaNPMultiple, ABadStartEndsTheRunWithoutSuccessAfterTheStaleWorkingF
          {"GREŠKA Datoteka PRAZAN OBRAZAC nije pronađena: " + none,
           "GREŠKA Ne postoji ulazna datoteka prazan obrazac (-default)"}},
         {"no -in", {"-default", f.blank, "-o", novi}, false, {}, {"GREŠKA Nije zadana vrijednost zastavice -in"}},
-        {"-in without value", {"-default", f.blank, "-in"}, false, {}, {"GREŠKA Nije zadana vrijednost zastavice -in"}},
         {"no office application",
          {"-in", f.old, "-default", f.blank, "-o", novi},
          true,
