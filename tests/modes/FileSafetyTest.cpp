@@ -571,6 +571,8 @@ TEST(FileSafety, ASecondInPlaceRunOnTheSameFormsChangesNothing) {
         EXPECT_EQ(testsupport::readFile(form), once);
         EXPECT_FALSE(fs::exists(kept + "/2"));
         EXPECT_EQ(namesIn(f.dir.path()), plus(kForms, {"kopije"}));
+    }
+}
 
 namespace {
 // Runs the built program with its temporary folder inside `tmp`, so that every

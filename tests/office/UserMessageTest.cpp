@@ -90,7 +90,8 @@ TEST(UserMessage, AFileThatCannotBeReadAsAFormSaysWhy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(files.readRefusal(c.path), c.refusal);
-        if (c.refusal != FileRefusal::None)
+        if (c.refusal != FileRefusal::None) {
             EXPECT_EQ(describeForUser(FileSystemError(FileOperation::Read, c.path, c.refusal)), c.told);
+        }
     }
 }
