@@ -4,7 +4,6 @@
 
 #include <QClipboard>
 #include <QDir>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -82,7 +81,7 @@ LogViewer::LogViewer(QWidget* parent)
     m_text->setObjectName(QStringLiteral("logText"));
     m_text->setReadOnly(true);
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_text->setFont(theme::fixedFont(13));
     new ErrorLineHighlighter(m_text->document());
 
     auto* layout = new QVBoxLayout(this);

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
-#include <QFontInfo>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -288,7 +287,15 @@ void ResultsTest::viewerMarksErrorLinesAndCopiesThePath()
 
     auto* text = viewer->findChild<QPlainTextEdit*>(QStringLiteral("logText"));
     QVERIFY(text->isReadOnly());
-    QVERIFY(QFontInfo(text->font()).fixedPitch());
+    // Columns of the log line up only when every character takes the same width,
+    // the error lines' bold included.
+    for (const bool bold : {false, true}) {
+        QFont face = text->font();
+        face.setBold(bold);
+        const QFontMetricsF metrics(face);
+        QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('W')));
+        QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iiii")), metrics.horizontalAdvance(QStringLiteral("WWWW")));
+    }
     QCOMPARE(text->toPlainText(), readText(logPath).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     const QList<int> expected = errorLinesOf(text->toPlainText());
     QCOMPARE(expected.size(), 2);
