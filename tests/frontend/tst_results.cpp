@@ -203,6 +203,7 @@ void ResultsTest::incompleteFill()
 {
     ResultScreen f;
     f.select(1);
+    f.fillRequired();
     const QString saved = f.converter.scratch(QStringLiteral("GFI 2024.xls"));
     touch(saved);
     f.choose(QStringLiteral("outputRow"), 0, saved);
@@ -220,6 +221,7 @@ void ResultsTest::resultLineOpensTheFormAndItsFolder()
 {
     ResultScreen f;
     f.select(2);
+    f.fillRequired();
     QVERIFY(!f.line()->isVisible());
     const QString folder = f.converter.scratch(QStringLiteral("Predano 2024"));
     const QString saved = folder + QStringLiteral("/GFI Trgovina d.o.o. 2024.xls");
@@ -252,6 +254,7 @@ void ResultsTest::resultLineStaysUntilTheNextRun()
 {
     ResultScreen f;
     f.select(4);
+    f.fillRequired();
     f.run();
     QVERIFY(f.line()->isVisible());
     // The banner goes after its delay; the result line does not, not even
@@ -275,6 +278,7 @@ void ResultsTest::viewerMarksErrorLinesAndCopiesThePath()
 {
     ResultScreen f;
     f.select(2);
+    f.fillRequired();
     f.reply("Obrađujem Bilanca\r\nGREŠKA Bilanca exception\r\nnije GREŠKA na početku\r\nGREŠKA RDG exception\r\nkraj\r\n");
     f.run();
     LogViewer* viewer = f.openLog();
@@ -328,6 +332,7 @@ void ResultsTest::closingDuringAJob()
                                        "wait $child")
                             .arg(pidFile));
     f.select(2);
+    f.fillRequired();
     QTest::mouseClick(f.button(), Qt::LeftButton);
     QTRY_VERIFY(processAlive(pidFile));
     CallConverter& runner = f.home().conversionMode(2).runner();
@@ -373,6 +378,7 @@ void ResultsTest::closingWithoutAJob()
 {
     ResultScreen f;
     f.select(2);
+    f.fillRequired();
     f.run();
     QVERIFY(f.app->close());
     QVERIFY(!f.home().findChild<QMessageBox*>(QStringLiteral("closeQuestion")));
@@ -403,7 +409,8 @@ void ResultsTest::exportPathsInsideTheWinePrefix()
         shown << texts.join(' ');
     }
     QCOMPARE(shown, (QStringList{bil, rdg + " (ne postoji)", dop + " (ne postoji)"}));
-    QCOMPARE(f.run(), (QStringList{"-mode", "popuniUzPrethodno", "-bil", bil, "-rdg", rdg, "-dodatni", dop}));
+    const QStringList form = f.fillRequired();
+    QCOMPARE(f.run(), (QStringList{"-mode", "popuniUzPrethodno", "-in", form[0], "-bil", bil, "-rdg", rdg, "-dodatni", dop}));
     f.app->resize(800, 640);
     QTRY_COMPARE(f.screen().findChild<QScrollArea*>()->horizontalScrollBar()->maximum(), 0);
     auto* firstPath = f.find<QWidget>(QStringLiteral("kalvexPaths"))->findChild<ElidedLabel*>();
@@ -437,6 +444,7 @@ void ResultsTest::reportSwitchAndOpenReport()
 {
     ResultScreen f;
     f.select(2);
+    f.fillRequired();
     const QString folder = f.converter.scratch(QStringLiteral("Predano 2024"));
     const QString saved = folder + QStringLiteral("/GFI Trgovina 2024.xls");
     const QString report = folder + QStringLiteral("/GFI Trgovina 2024.izvjesce.html");

@@ -22,6 +22,9 @@ def visit(node, found):
         extents = node.get_extents(Atspi.CoordType.SCREEN)
         found.append({"role": node.get_role_name(), "name": node.get_name(), "showing": showing,
                       "enabled": states.contains(Atspi.StateType.ENABLED),
+                      "focused": states.contains(Atspi.StateType.FOCUSED),
+                      "checked": states.contains(Atspi.StateType.CHECKED),
+                      "description": node.get_description() or "",
                       "x": extents.x, "y": extents.y, "width": extents.width, "height": extents.height})
         for index in range(node.get_child_count()):
             visit(node.get_child_at_index(index), found)
