@@ -15,8 +15,6 @@ DrawerMenuItem::DrawerMenuItem(const QString& title_, int index_, std::function<
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // Checked is the selected page: assistive technology reads it as such.
-    setCheckable(true);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_onSelected)
             m_onSelected(index);
@@ -30,7 +28,7 @@ QSize DrawerMenuItem::sizeHint() const
 
 void DrawerMenuItem::setSelected(bool selected)
 {
-    setChecked(selected);
+    m_selected = selected;
     QFont face = font();
     face.setWeight(selected ? QFont::DemiBold : QFont::Normal);
     setFont(face);
@@ -49,7 +47,7 @@ void DrawerMenuItem::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (isChecked()) {
+    if (m_selected) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(255, 255, 255, 56));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);

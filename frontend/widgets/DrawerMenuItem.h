@@ -22,7 +22,7 @@ public:
     QSize sizeHint() const override;
 
     void setSelected(bool selected);
-    bool isSelected() const { return isChecked(); }
+    bool isSelected() const { return m_selected; }
     // `text` tells what the dot stands for; no colour takes the dot away.
     void setOutcomeMark(const std::optional<QColor>& colour, const QString& text = {});
     std::optional<QColor> outcomeMark() const { return m_mark; }
@@ -40,6 +40,7 @@ protected:
 private:
     std::function<void(int)> m_onSelected;
     std::optional<QColor> m_mark;
+    bool m_selected = false;
     bool m_hovered = false;
     // Only focus reached with the keyboard is drawn; focus that a window hands
     // its first entry would look like a mark of the selected page.

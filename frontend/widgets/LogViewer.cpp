@@ -118,6 +118,9 @@ LogViewer::LogViewer(QWidget* parent)
     m_forms->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_forms->setSelectionMode(QAbstractItemView::NoSelection);
     m_forms->setFocusPolicy(Qt::NoFocus);
+    // A cause wraps in its column; the rows follow the column's width.
+    connect(m_forms->horizontalHeader(), &QHeaderView::sectionResized, m_forms,
+            [this] { m_forms->resizeRowsToContents(); });
 
     m_errors->setMaximumHeight(140);
     QPalette errorInk = m_errors->palette();

@@ -36,12 +36,12 @@ MyFileItem::MyFileItem(MyFileRef file, std::shared_ptr<Files> files, QWidget* pa
     m_labelBar->setWordWrap(true);
     m_labelBar->setAlignment(Qt::AlignCenter);
     m_labelBar->setFont(theme::font(14));
-    m_labelBar->setContentsMargins(4, 3, 4, 3);
+    m_labelBar->setContentsMargins(4, 1, 4, 1);
     m_labelBar->setStyleSheet(
         QStringLiteral("background: %1; color: white; border: none;").arg(theme::slotLabelBlue.name()));
 
     m_folderLine->setObjectName(QStringLiteral("folderLine"));
-    m_folderLine->setFont(theme::font(11));
+    m_folderLine->setFont(theme::font(10));
     m_folderLine->setMinimumScale(1.0);
     QPalette folderPalette = m_folderLine->palette();
     folderPalette.setColor(QPalette::WindowText, theme::secondaryText);
@@ -55,7 +55,7 @@ MyFileItem::MyFileItem(MyFileRef file, std::shared_ptr<Files> files, QWidget* pa
     m_pathLine->setPalette(pathPalette);
 
     auto* layout = new QVBoxLayout(m_box);
-    layout->setContentsMargins(1, 1, 1, 6);
+    layout->setContentsMargins(1, 1, 1, 4);
     layout->setSpacing(0);
     layout->addWidget(m_labelBar);
     layout->addStretch();

@@ -16,6 +16,8 @@ from gi.repository import Atspi  # noqa: E402
 
 
 def visit(node, found):
+    if node is None:
+        return
     try:
         states = node.get_state_set()
         showing = states.contains(Atspi.StateType.SHOWING)
