@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vetrano {
@@ -118,9 +119,9 @@ LogViewer::LogViewer(QWidget* parent)
     m_forms->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_forms->setSelectionMode(QAbstractItemView::NoSelection);
     m_forms->setFocusPolicy(Qt::NoFocus);
-    // A cause wraps in its column; the rows follow the column's width.
-    connect(m_forms->horizontalHeader(), &QHeaderView::sectionResized, m_forms,
-            [this] { m_forms->resizeRowsToContents(); });
+    // A cause wraps in its column; the rows follow the column's width once
+    // the layout has given it.
+    connect(m_forms->horizontalHeader(), &QHeaderView::sectionResized, this, &LogViewer::fitRows);
 
     m_errors->setMaximumHeight(140);
     QPalette errorInk = m_errors->palette();
@@ -186,7 +187,7 @@ void LogViewer::showOutcome(const JobOutcome& outcome)
         m_forms->setItem(row, 2, cause);
         ++row;
     }
-    m_forms->resizeRowsToContents();
+    fitRows();
 
     m_errorsHeading->setVisible(!outcome.errorLines.isEmpty());
     m_errors->setVisible(!outcome.errorLines.isEmpty());
@@ -229,6 +230,23 @@ void LogViewer::markErrorLines()
         selections << selection;
     }
     m_text->setExtraSelections(selections);
+}
+
+void LogViewer::fitRows()
+{
+    QTimer::singleShot(0, m_forms, [forms = m_forms] { forms->resizeRowsToContents(); });
+}
+
+void LogViewer::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    fitRows();
+}
+
+void LogViewer::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitRows();
 }
 
 QList<int> LogViewer::markedLines() const

@@ -36,8 +36,13 @@ public:
     static inline const QString summaryTab = QStringLiteral("Sažetak");
     static inline const QString fullLogTab = QStringLiteral("Cijeli dnevnik");
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void markErrorLines();
+    void fitRows();
 
     QLabel* m_path;
     QTabWidget* m_tabs;

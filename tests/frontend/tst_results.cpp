@@ -527,6 +527,8 @@ void ResultsTest::summaryOfAFolderJobWithDamagedForms()
                        "Udruga.xls | greška | Datoteka transferGFIinputxlsx.xlsx nema list Bilanca",
                        "Usluge.xls | u redu | ",
                    }));
+    // A cause that wraps takes the lines it needs at the column's width, no more.
+    QTRY_VERIFY2(table->rowHeight(0) <= 3 * table->fontMetrics().height(), qPrintable(QString::number(table->rowHeight(0))));
     const QStringList errors =
         viewer->findChild<QPlainTextEdit*>(QStringLiteral("errorLines"))->toPlainText().split('\n');
     QCOMPARE(errors.size(), 5);

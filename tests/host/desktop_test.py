@@ -439,7 +439,8 @@ class ConversionByClickingTest(DisplayTestCase):
         # The log opens on its summary: which form failed and why.
         self.click(self.wait_for("push button", "Prikaži dnevnik"))
         cause = "Datoteka %s nije ispravan .xls obrazac: LibreOffice je ne može otvoriti" % os.path.join(forms, "Pokvaren.xls")
-        self.wait_for("table cell", cause)
+        # The cause wraps in its column and the row takes no more room than that.
+        self.assertLess(self.wait_for("table cell", cause)["height"], 60 * scale)
         viewer = x11(self.display, "xdotool", "search", "--onlyvisible", "--name", "^Dnevnik").split()[0]
         self.save_screenshot(viewer, "dnevnik-%d-posto.png" % round(100 * scale))
         self.click(self.wait_for("push button", "Zatvori"))
