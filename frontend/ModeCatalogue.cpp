@@ -56,6 +56,7 @@ ConversionModes buildConversionModes(int y, const RunnerSettings& runnerSettings
         QStringLiteral("Vetrano GFI Tool izradio je tim Vetrano, 2026. Program priprema GFI i NP GFI obrasce "
                        "za godišnje financijske izvještaje."),
         {}, {}, {});
+    modes.back()->version = QStringLiteral(VETRANO_VERSION);
 
     return modes;
 }

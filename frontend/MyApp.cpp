@@ -16,6 +16,7 @@ AppEnvironment AppEnvironment::forApplication(std::shared_ptr<WindowSizePlugin> 
 {
     AppEnvironment environment;
     environment.files = std::make_shared<DialogFiles>();
+    environment.folders = std::make_shared<SettingsFolderMemory>();
     environment.today = [] { return QDate::currentDate(); };
     environment.runnerSettings = RunnerSettings::forApplication();
     environment.windowSize = std::move(windowSize);

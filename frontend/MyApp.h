@@ -18,6 +18,8 @@ class MyHomePage;
 // that tests and the picture tool can substitute their own.
 struct AppEnvironment {
     std::shared_ptr<Files> files;
+    // Where each slot's picker opens; may be null, then the dialogs' own choice.
+    std::shared_ptr<FolderMemory> folders;
     // Read once, when the catalogue is built; the local date, not UTC.
     std::function<QDate()> today;
     RunnerSettings runnerSettings;

@@ -67,7 +67,8 @@ MyHomePage::MyHomePage(AppEnvironment environment, QWidget* parent)
 
     auto* card = new RaisedPanel(Qt::white, 10, this);
     card->setObjectName(QStringLiteral("pageCard"));
-    m_screen = new ConversionModeState(m_environment.files, m_environment.urlLauncher, m_environment.winePrefix, card);
+    m_screen = new ConversionModeState(m_environment.files, m_environment.urlLauncher, m_environment.winePrefix,
+                                       m_environment.folders, card);
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(RaisedPanel::shadow + 2, RaisedPanel::shadow, RaisedPanel::shadow + 2,
                                    RaisedPanel::shadow + 6);
@@ -86,8 +87,48 @@ MyHomePage::MyHomePage(AppEnvironment environment, QWidget* parent)
     columns->addLayout(left);
     columns->addLayout(right, 1);
 
+    for (std::size_t index = 0; index < m_state.conversionModes.size(); ++index) {
+        connect(&m_state.conversionModes[index]->runner(), &CallConverter::jobEnded, this,
+                [this, index](const OutcomeValue& outcome) { jobEnded(static_cast<int>(index), outcome); });
+    }
+
     initState();
     build();
+}
+
+DrawerMenuItem* MyHomePage::navigationEntry(int index) const
+{
+    for (DrawerMenuItem* entry : m_entries) {
+        if (entry->index == index)
+            return entry;
+    }
+    return nullptr;
+}
+
+void MyHomePage::jobEnded(int index, const OutcomeValue& outcome)
+{
+    // Asked while the job ran, the question is moot once it has ended by itself.
+    if (m_closeQuestion && !m_stopping && !isRunningAJob())
+        m_closeQuestion->done(QMessageBox::Cancel);
+
+    DrawerMenuItem* entry = navigationEntry(index);
+    if (!outcome || !entry || index == m_state.selectedIndex)
+        return;
+    QColor colour = theme::failureRed;
+    if (outcome->kind == JobOutcome::Kind::Success)
+        colour = theme::successGreen;
+    else if (outcome->kind != JobOutcome::Kind::Failure)
+        colour = theme::warningAmber;
+    entry->setOutcomeMark(colour, outcomeText(*outcome));
+}
+
+void MyHomePage::showSelection()
+{
+    for (DrawerMenuItem* entry : m_entries) {
+        entry->setSelected(entry->index == m_state.selectedIndex);
+        if (entry->index == m_state.selectedIndex)
+            entry->setOutcomeMark(std::nullopt);
+    }
 }
 
 void MyHomePage::initState()
@@ -194,6 +235,7 @@ void MyHomePage::closeWhenStopped()
 void MyHomePage::build()
 {
     m_screen->setMode(m_state.conversionModes.at(m_state.selectedIndex).get());
+    showSelection();
 }
 
 QWidget* MyHomePage::buildNavigationPanel()
@@ -203,23 +245,28 @@ QWidget* MyHomePage::buildNavigationPanel()
     panel->setFixedWidth(kPanelWidth + 2 * RaisedPanel::shadow);
 
     auto select = [this](int index) { _setOdabraniConversionModeIndex(index); };
+    auto entry = [&](const QString& title, int index) {
+        auto* item = new DrawerMenuItem(title, index, select, panel);
+        m_entries.push_back(item);
+        return item;
+    };
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(RaisedPanel::shadow + 12, RaisedPanel::shadow + 10, RaisedPanel::shadow + 12,
                                RaisedPanel::shadow + 14);
     layout->setSpacing(2);
     layout->addWidget(new DrawerMenuHeading(QStringLiteral("Popunjavanje"), panel));
-    layout->addWidget(new DrawerMenuItem(QStringLiteral("GFI obrazac"), 1, select, panel));
+    layout->addWidget(entry(QStringLiteral("GFI obrazac"), 1));
     layout->addSpacing(15);
     layout->addWidget(new DrawerMenuHeading(QStringLiteral("Konvertiranje"), panel));
-    layout->addWidget(new DrawerMenuItem(QStringLiteral("GFI"), 2, select, panel));
-    layout->addWidget(new DrawerMenuItem(QStringLiteral("GFI - višestruko"), 3, select, panel));
-    layout->addWidget(new DrawerMenuItem(QStringLiteral("Neprofitne GFI"), 4, select, panel));
-    layout->addWidget(new DrawerMenuItem(QStringLiteral("Neprofitne GFI - višestruko"), 5, select, panel));
+    layout->addWidget(entry(QStringLiteral("GFI"), 2));
+    layout->addWidget(entry(QStringLiteral("GFI - višestruko"), 3));
+    layout->addWidget(entry(QStringLiteral("Neprofitne GFI"), 4));
+    layout->addWidget(entry(QStringLiteral("Neprofitne GFI - višestruko"), 5));
     layout->addSpacing(15);
     layout->addStretch(1);
     layout->addSpacing(15);
     layout->addWidget(new DrawerMenuHeading(QStringLiteral("Aplikacija"), panel));
-    layout->addWidget(new DrawerMenuItem(QStringLiteral("O aplikaciji"), 6, select, panel));
+    layout->addWidget(entry(QStringLiteral("O aplikaciji"), 6));
     return panel;
 }
 

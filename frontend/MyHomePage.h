@@ -10,6 +10,7 @@
 namespace vetrano {
 
 class ConversionModeState;
+class DrawerMenuItem;
 class RaisedPanel;
 
 // The catalogue and the index of the page shown; built once, when the home
@@ -42,8 +43,12 @@ public:
     bool mayClose();
     bool isRunningAJob() const;
 
+    DrawerMenuItem* navigationEntry(int index) const;
+
 private:
     void askWhetherToStop();
+    void jobEnded(int index, const OutcomeValue& outcome);
+    void showSelection();
     void stopJobsAndClose();
     void closeWhenStopped();
 
@@ -56,6 +61,7 @@ private:
     AppEnvironment m_environment;
     MyHomePageState m_state;
     QWidget* m_panel = nullptr;
+    std::vector<DrawerMenuItem*> m_entries;
     ConversionModeState* m_screen = nullptr;
     QPointer<QMessageBox> m_closeQuestion;
     bool m_stopping = false;

@@ -23,9 +23,16 @@ inline const QColor secondaryText{0x5F, 0x63, 0x68};
 inline const QColor missingPath{0xB2, 0x3C, 0x17};
 
 inline const QString fontFamily = QStringLiteral("Open Sans");
+// Bundled with the program, like Open Sans.
+inline const QString fixedFontFamily = QStringLiteral("DejaVu Sans Mono");
 
 // Sizes are logical pixels, so type looks the same on every screen density.
 QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
+
+// A face in which every character has the same advance, for the log: the
+// bundled face first, then the system's own fixed face and other common ones,
+// the first that Qt itself takes as fixed pitch.
+QFont fixedFont(int pixelSize);
 
 // Registers the bundled Open Sans faces once; false when none could be loaded,
 // in which case the platform's default face is used.

@@ -3,8 +3,32 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace vetrano::host {
+
+QRect insideAvailableArea(const QRect& wanted)
+{
+    QScreen* screen = QGuiApplication::screenAt(wanted.topLeft());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return wanted;
+    // The frame the window manager adds is not known before the window shows;
+    // what is asked for is the client area.
+    const QRect area = screen->availableGeometry();
+    QRect placed(wanted.topLeft(), wanted.size().boundedTo(area.size()));
+    if (placed.right() > area.right())
+        placed.moveRight(area.right());
+    if (placed.bottom() > area.bottom())
+        placed.moveBottom(area.bottom());
+    if (placed.left() < area.left())
+        placed.moveLeft(area.left());
+    if (placed.top() < area.top())
+        placed.moveTop(area.top());
+    return placed;
+}
 
 TopLevelWindow::TopLevelWindow() = default;
 
@@ -22,8 +46,9 @@ bool TopLevelWindow::OpenWindow(const QString& title, const QPoint& origin, cons
 
     m_window = new QWidget(nullptr, Qt::Window);
     m_window->setWindowTitle(title);
-    m_window->move(origin);
-    m_window->resize(size);
+    const QRect placed = insideAvailableArea(QRect(origin, size));
+    m_window->move(placed.topLeft());
+    m_window->resize(placed.size());
     m_window->installEventFilter(this);
 
     if (!OnWindowCreated()) {

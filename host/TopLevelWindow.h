@@ -10,6 +10,11 @@
 
 namespace vetrano::host {
 
+// The wanted place of a window moved, and if need be shrunk, into the
+// available area of the screen it starts on, so that no part of it opens off
+// the screen or under a panel.
+QRect insideAvailableArea(const QRect& wanted);
+
 // The program's main window: a top-level widget that exists from OpenWindow
 // until it is closed, with one child that fills its client area.
 class TopLevelWindow : public QObject {

@@ -20,6 +20,7 @@ packages=(
   qt6-base-dev
   qt6-translations-l10n
   fonts-open-sans
+  fonts-dejavu-core
   libx11-dev
   xvfb
   x11-utils

@@ -28,10 +28,22 @@ namespace {
 // Answers every picker with a plausible path instead of opening a dialog.
 class ScriptedFiles : public Files {
 public:
-    void getCsvFilePath(QWidget*, Answer answer) override { answer(QStringLiteral("/home/racunovodstvo/izvoz/bilanca.csv")); }
-    void getExcelFilePath2(QWidget*, Answer answer) override { answer(QStringLiteral("/home/racunovodstvo/GFI_2023.xls")); }
-    void setOutputPath(QWidget*, Answer answer) override { answer(QStringLiteral("/home/racunovodstvo/GFI_2024.xls")); }
-    void getDirectoryPath2(QWidget*, Answer answer) override { answer(QStringLiteral("/home/racunovodstvo/obrasci")); }
+    void getCsvFilePath(QWidget*, const QString&, Answer answer) override
+    {
+        answer(QStringLiteral("/home/racunovodstvo/izvoz/bilanca.csv"));
+    }
+    void getExcelFilePath2(QWidget*, const QString&, Answer answer) override
+    {
+        answer(QStringLiteral("/home/racunovodstvo/GFI_2023.xls"));
+    }
+    void setOutputPath(QWidget*, const QString&, Answer answer) override
+    {
+        answer(QStringLiteral("/home/racunovodstvo/GFI_2024.xls"));
+    }
+    void getDirectoryPath2(QWidget*, const QString&, Answer answer) override
+    {
+        answer(QStringLiteral("/home/racunovodstvo/obrasci"));
+    }
 };
 
 bool writeFile(const QString& path, const QByteArray& text, bool executable = false)

@@ -3,14 +3,20 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <memory>
 
 namespace vetrano {
 
 namespace {
 
-void openDialog(QFileDialog* dialog, Files::Answer answer)
+void openDialog(QFileDialog* dialog, const QString& startFolder, Files::Answer answer)
 {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (!startFolder.isEmpty() && QFileInfo(startFolder).isDir())
+        dialog->setDirectory(startFolder);
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer = std::move(answer)](int result) {
         const QStringList chosen = dialog->selectedFiles();
         if (result == QDialog::Accepted && !chosen.isEmpty())
@@ -54,28 +60,54 @@ QFileDialog* openFileDialog(QWidget* parent, const QStringList& filters)
 
 } // namespace
 
-void Files::pickFor(MyFileType type, QWidget* parent, Answer answer)
+void Files::pickFor(MyFileType type, QWidget* parent, const QString& startFolder, Answer answer)
 {
     switch (type) {
-    case MyFileType::csv: getCsvFilePath(parent, std::move(answer)); return;
-    case MyFileType::xls: getExcelFilePath2(parent, std::move(answer)); return;
-    case MyFileType::saveas: setOutputPath(parent, std::move(answer)); return;
-    case MyFileType::dir: getDirectoryPath2(parent, std::move(answer)); return;
+    case MyFileType::csv: getCsvFilePath(parent, startFolder, std::move(answer)); return;
+    case MyFileType::xls: getExcelFilePath2(parent, startFolder, std::move(answer)); return;
+    case MyFileType::saveas: setOutputPath(parent, startFolder, std::move(answer)); return;
+    case MyFileType::dir: getDirectoryPath2(parent, startFolder, std::move(answer)); return;
     }
 }
 
-void DialogFiles::getCsvFilePath(QWidget* parent, Answer answer)
+namespace {
+
+std::unique_ptr<QSettings> openSettings(const QString& file)
 {
-    openDialog(openFileDialog(parent, filtersFor(QStringLiteral("CSV"), QStringLiteral("csv"))), std::move(answer));
+    if (!file.isEmpty())
+        return std::make_unique<QSettings>(file, QSettings::IniFormat);
+    return std::make_unique<QSettings>(QStringLiteral("Vetrano"), QStringLiteral("vetrano_gfi_tool"));
 }
 
-void DialogFiles::getExcelFilePath2(QWidget* parent, Answer answer)
+const QString kFolderGroup = QStringLiteral("mape/");
+
+} // namespace
+
+SettingsFolderMemory::SettingsFolderMemory(QString settingsFile) : m_settingsFile(std::move(settingsFile)) {}
+
+QString SettingsFolderMemory::folderFor(const QString& key) const
+{
+    return openSettings(m_settingsFile)->value(kFolderGroup + key).toString();
+}
+
+void SettingsFolderMemory::remember(const QString& key, const QString& folder)
+{
+    openSettings(m_settingsFile)->setValue(kFolderGroup + key, folder);
+}
+
+void DialogFiles::getCsvFilePath(QWidget* parent, const QString& startFolder, Answer answer)
+{
+    openDialog(openFileDialog(parent, filtersFor(QStringLiteral("CSV"), QStringLiteral("csv"))), startFolder,
+               std::move(answer));
+}
+
+void DialogFiles::getExcelFilePath2(QWidget* parent, const QString& startFolder, Answer answer)
 {
     qDebug() << "excel file";
-    openDialog(openFileDialog(parent, excelFilters()), std::move(answer));
+    openDialog(openFileDialog(parent, excelFilters()), startFolder, std::move(answer));
 }
 
-void DialogFiles::setOutputPath(QWidget* parent, Answer answer)
+void DialogFiles::setOutputPath(QWidget* parent, const QString& startFolder, Answer answer)
 {
     auto* dialog = new QFileDialog(parent, QStringLiteral("Please select an output file:"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -83,16 +115,18 @@ void DialogFiles::setOutputPath(QWidget* parent, Answer answer)
     dialog->setNameFilters(excelFilters());
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     // A name typed without an extension is taken as typed, so no default suffix.
+    if (!startFolder.isEmpty() && QFileInfo(startFolder).isDir())
+        dialog->setDirectory(startFolder);
     dialog->selectFile(QStringLiteral("result.xls"));
-    openDialog(dialog, std::move(answer));
+    openDialog(dialog, {}, std::move(answer));
 }
 
-void DialogFiles::getDirectoryPath2(QWidget* parent, Answer answer)
+void DialogFiles::getDirectoryPath2(QWidget* parent, const QString& startFolder, Answer answer)
 {
     auto* dialog = new QFileDialog(parent);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
-    openDialog(dialog, std::move(answer));
+    openDialog(dialog, startFolder, std::move(answer));
 }
 
 } // namespace vetrano

@@ -64,6 +64,8 @@ public:
     bool useKalvexCsv = true;
     // The convert pages ask for the verified result and its report.
     bool izvjesceOPreracunu = true;
+    // Shown under the description; only the About page has one.
+    QString version;
 
 private:
     std::unique_ptr<CallConverter> m_runner;

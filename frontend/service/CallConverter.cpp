@@ -39,21 +39,6 @@ std::optional<QString> presentText(const QString& text)
     return text;
 }
 
-// Every entry counts, sub-folders too. Forms made on Windows are often named
-// .XLS, so the extension matches in any case.
-QStringList listWorkbooks(const QString& folder)
-{
-    QStringList paths;
-    const QStringList names =
-        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString& name : names) {
-        const QString path = join(folder, name);
-        if (path.endsWith(kExtension, Qt::CaseInsensitive))
-            paths << path;
-    }
-    return paths;
-}
-
 bool isListable(const QString& folder)
 {
     const QFileInfo info(folder);
@@ -70,6 +55,20 @@ QString convertedName(const QString& path)
 }
 
 } // namespace
+
+// Forms made on Windows are often named .XLS, so the extension matches in any case.
+QStringList listWorkbooks(const QString& folder)
+{
+    QStringList paths;
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        const QString path = join(folder, name);
+        if (path.endsWith(kExtension, Qt::CaseInsensitive))
+            paths << path;
+    }
+    return paths;
+}
 
 struct CallConverter::FolderRun {
     QDateTime startTime;
@@ -90,7 +89,8 @@ struct CallConverter::Job {
     bool replacesInput = false;
     bool report = false;
     QProcess* process = nullptr;
-    bool stopping = false;
+    // The line the log ends with once the job was asked to stop; empty until then.
+    QString stopLine;
 };
 
 RunnerSettings RunnerSettings::forApplication()
@@ -265,10 +265,10 @@ void CallConverter::runConverter(const std::shared_ptr<Job>& job, const std::vec
 
     connect(process, &QProcess::finished, this, [this, job] {
         QString output = QString::fromUtf8(job->process->readAllStandardOutput());
-        if (job->stopping) {
+        if (!job->stopLine.isEmpty()) {
             if (!output.isEmpty() && !output.endsWith(QLatin1Char('\n')))
                 output += QLatin1Char('\n');
-            output += kStoppedByClosingLine + QLatin1Char('\n');
+            output += job->stopLine + QLatin1Char('\n');
         }
         endJob(job, output);
     });
@@ -283,12 +283,12 @@ void CallConverter::runConverter(const std::shared_ptr<Job>& job, const std::vec
     process->start();
 }
 
-void CallConverter::stopJobs()
+void CallConverter::stopJobs(const QString& stopLine)
 {
     for (const std::shared_ptr<Job>& job : m_running) {
-        if (job->stopping || !job->process)
+        if (!job->stopLine.isEmpty() || !job->process)
             continue;
-        job->stopping = true;
+        job->stopLine = stopLine;
         qDebug().noquote() << "Stopping the converter:" << job->spec->mode;
         // The converter ends its office processes when it is asked to stop;
         // one that does not end in time is killed.
@@ -337,6 +337,23 @@ void CallConverter::endJob(const std::shared_ptr<Job>& job, const QString& conve
     }
 
     JobOutcome outcome = readJobOutcome(output, listed);
+    if (!job->stopLine.isEmpty()) {
+        outcome.stoppedBy = job->stopLine;
+        // A stopped converter prints no count of its own: what lies in the
+        // output folder since the start was delivered.
+        if (const std::shared_ptr<FolderRun>& run = job->folder; run && outcome.kind != JobOutcome::Kind::Success) {
+            const QString watched = run->outputFolder.value_or(run->inputFolder);
+            int delivered = 0;
+            for (FormResult& form : outcome.forms) {
+                const QFileInfo result(join(watched, QFileInfo(form.path).fileName()));
+                form.converted = result.isFile() && result.lastModified() >= run->startTime;
+                delivered += form.converted ? 1 : 0;
+            }
+            outcome.delivered = delivered;
+            outcome.listed = static_cast<int>(outcome.forms.size());
+            outcome.kind = delivered > 0 ? JobOutcome::Kind::Partial : JobOutcome::Kind::Failure;
+        }
+    }
     outcome.resultPath = job->resultPath;
     if (job->replacesInput && output.contains(QLatin1String("rezultat se sprema sa dodatkom 'converted'")))
         outcome.resultPath = convertedName(job->resultPath);
@@ -349,8 +366,8 @@ void CallConverter::endJob(const std::shared_ptr<Job>& job, const QString& conve
     } else {
         // The banner must not stay green when there is no log to read.
         outcome.kind = JobOutcome::Kind::Failure;
-        outcome.logError =
-            QStringLiteral("GREŠKA Dnevnik nije moguće zapisati: %1").arg(reasons.join(QStringLiteral("; ")));
+        outcome.cause = QStringLiteral("Dnevnik nije moguće zapisati: %1").arg(reasons.join(QStringLiteral("; ")));
+        outcome.logError = kErrorMark + QLatin1Char(' ') + outcome.cause;
     }
 
     messageController.add(outcome);

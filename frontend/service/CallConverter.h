@@ -39,6 +39,10 @@ struct RunnerSettings {
     static RunnerSettings forApplication();
 };
 
+// The workbooks a folder job would send, in listing order: every entry of the
+// folder, sub-folders too, whose name ends in ".xls" in any case.
+QStringList listWorkbooks(const QString& folder);
+
 inline const QString kStartProgressText = QStringLiteral("Konvertiranje u tijeku...");
 
 // The message stream's values: a job's outcome, or absent when nothing is to be shown.
@@ -83,8 +87,8 @@ public:
 
     // Asks every running converter to stop, and kills one that has not ended
     // after the grace period. Each job then ends as usual, its log holding the
-    // output so far and, last, the line that says the program was closed.
-    void stopJobs();
+    // output so far and, last, `stopLine`, which says why it was stopped.
+    void stopJobs(const QString& stopLine = kStoppedByClosingLine);
 
 signals:
     // After the log is written and the progress text cleared, with the job's

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 namespace vetrano {
 
 namespace {
@@ -17,6 +19,90 @@ QString lastComponent(const QString& path)
     return path.mid(cut + 1);
 }
 
+// Lines that carry the error mark but say nothing about why a job failed:
+// without Excel the converter goes on with LibreOffice, and the list of the
+// forms not converted only repeats what their own lines say.
+bool isCause(const QString& errorLine)
+{
+    return !errorLine.startsWith(QStringLiteral("Nema Excel aplikacije")) &&
+           !errorLine.startsWith(QStringLiteral("Nisu konvertirani: "));
+}
+
+QString withoutMark(const QString& line)
+{
+    return line.mid(kErrorMark.size()).trimmed();
+}
+
+// Whether a line of the output names the form: by its path, its file name,
+// or the report of its result.
+bool containsName(const QString& line, const QString& name)
+{
+    // "a.xls" must not be found inside "Trgovina.xls".
+    for (qsizetype at = line.indexOf(name); at >= 0; at = line.indexOf(name, at + 1)) {
+        if (at == 0 || QStringLiteral("/\\ ").contains(line.at(at - 1)))
+            return true;
+    }
+    return false;
+}
+
+bool names(const QString& line, const QString& path)
+{
+    const QString name = lastComponent(path);
+    if (line.contains(path) || containsName(line, name))
+        return true;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return false;
+    const QString report = name.left(dot) + QStringLiteral(".izvjesce.html");
+    return line.contains(QLatin1Char('/') + report) || line.contains(QLatin1Char('\\') + report);
+}
+
+// Why each failed form was not converted. A line that names the form says it
+// best. Other forms' lines come in list order, so a cause that names no form
+// belongs to the form between the last line naming an earlier form and the
+// first line naming a later one.
+void findCauses(std::vector<FormResult>& forms, const QStringList& lines)
+{
+    const int formCount = static_cast<int>(forms.size());
+    std::vector<std::vector<int>> named(lines.size());
+    for (qsizetype l = 0; l < lines.size(); ++l) {
+        for (int f = 0; f < formCount; ++f) {
+            if (names(lines[l], forms[f].path))
+                named[l].push_back(f);
+        }
+    }
+    auto isCauseLine = [&](qsizetype l) {
+        return lines[l].startsWith(kErrorMark) && isCause(withoutMark(lines[l]));
+    };
+    for (int f = 0; f < formCount; ++f) {
+        FormResult& form = forms[f];
+        if (form.converted)
+            continue;
+        qsizetype from = 0;
+        qsizetype to = lines.size();
+        for (qsizetype l = 0; l < lines.size(); ++l) {
+            // A line naming several forms, such as the list of those not
+            // converted, marks no place in the list.
+            if (named[l].size() != 1)
+                continue;
+            for (int other : named[l]) {
+                if (other < f)
+                    from = l + 1;
+                else if (other > f && to == lines.size())
+                    to = l;
+            }
+        }
+        for (qsizetype l = 0; l < lines.size() && form.cause.isEmpty(); ++l) {
+            if (isCauseLine(l) && std::find(named[l].begin(), named[l].end(), f) != named[l].end())
+                form.cause = withoutMark(lines[l]);
+        }
+        for (qsizetype l = from; l < to && form.cause.isEmpty(); ++l) {
+            if (isCauseLine(l) && named[l].empty())
+                form.cause = withoutMark(lines[l]);
+        }
+    }
+}
+
 struct OutputLines {
     bool success = false;
     bool incomplete = false;
@@ -24,6 +110,8 @@ struct OutputLines {
     std::optional<int> listed;
     QSet<QString> refused;
     QSet<QString> notConverted;
+    QStringList errorLines;
+    QStringList all;
 };
 
 OutputLines scan(const QString& output)
@@ -38,6 +126,9 @@ OutputLines scan(const QString& output)
     for (QString line : output.split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
+        lines.all << line;
+        if (line.startsWith(kErrorMark))
+            lines.errorLines << withoutMark(line);
         if (line == incomplete) {
             lines.incomplete = true;
         } else if (line.startsWith(kCommaRefusal)) {
@@ -78,6 +169,13 @@ JobOutcome readJobOutcome(const QString& output, const std::optional<QStringList
     outcome.output = output;
     outcome.delivered = lines.delivered;
     outcome.listed = lines.listed;
+    outcome.errorLines = lines.errorLines;
+    for (const QString& line : lines.errorLines) {
+        if (isCause(line)) {
+            outcome.cause = line;
+            break;
+        }
+    }
 
     if (!listedForms) {
         if (lines.success)
@@ -96,6 +194,7 @@ JobOutcome readJobOutcome(const QString& output, const std::optional<QStringList
                             lines.notConverted.contains(lastComponent(path));
         outcome.forms.push_back({path, reported && !failed});
     }
+    findCauses(outcome.forms, lines.all);
     const int refused = static_cast<int>(lines.refused.size());
     const int sent = static_cast<int>(listedForms->size()) - refused;
     outcome.delivered = lines.delivered.value_or(lines.success ? sent : 0);
@@ -106,6 +205,27 @@ JobOutcome readJobOutcome(const QString& output, const std::optional<QStringList
     else if (*outcome.delivered >= 1 && *outcome.delivered < *outcome.listed)
         outcome.kind = JobOutcome::Kind::Partial;
     return outcome;
+}
+
+QString outcomeText(const JobOutcome& outcome)
+{
+    const QString count = QStringLiteral("Konvertirano %1 od %2 obrazaca")
+                              .arg(outcome.delivered.value_or(0))
+                              .arg(outcome.listed.value_or(0));
+    if (!outcome.stoppedBy.isEmpty()) {
+        if (outcome.folderJob)
+            return outcome.stoppedBy + QStringLiteral(": ") + count.toLower();
+        return outcome.stoppedBy + (outcome.kind == JobOutcome::Kind::Failure
+                                        ? QStringLiteral(": obrazac nije spremljen")
+                                        : QStringLiteral(": obrazac je spremljen"));
+    }
+    switch (outcome.kind) {
+    case JobOutcome::Kind::Success: return QStringLiteral("Konverzija uspješna!");
+    case JobOutcome::Kind::Partial: return count;
+    case JobOutcome::Kind::Incomplete: return QStringLiteral("Obrazac je spremljen, ali nije potpun");
+    case JobOutcome::Kind::Failure: break;
+    }
+    return outcome.cause.isEmpty() ? QStringLiteral("Greška kod konverzije") : outcome.cause;
 }
 
 } // namespace vetrano

@@ -12,6 +12,9 @@ namespace vetrano {
 struct FormResult {
     QString path;
     bool converted = false;
+    // Why a form was not converted: the first error line that names it, without
+    // its mark; empty when no line names it.
+    QString cause = {};
 
     bool operator==(const FormResult&) const = default;
 };
@@ -42,6 +45,13 @@ struct JobOutcome {
     // The carry-over report: beside a single form's result, the index in a
     // folder job's folder; empty when the job did not ask for one.
     QString reportPath;
+    // The error lines in order, without their mark.
+    QStringList errorLines;
+    // The first error line that says why the job failed; empty when none does.
+    QString cause;
+    // The line that ends the log of a job stopped before the converter ended
+    // by itself; empty when it was not stopped.
+    QString stoppedBy;
     // Where the log was written; empty when it could not be.
     QString logPath;
     // Why the log could not be written; empty when it was.
@@ -56,8 +66,18 @@ QString commaRefusalLine(const QString& path);
 // "x.izvjesce.html"; a folder job's index is "izvjesce.html" in its folder.
 QString reportPathFor(const QString& resultPath, bool folderJob);
 
+// The mark that begins the converter's error lines.
+inline const QString kErrorMark = QStringLiteral("GREŠKA");
+
 // The line that ends the log of a job stopped by closing the program.
 inline const QString kStoppedByClosingLine = QStringLiteral("Prekinuto zatvaranjem programa");
+// The line that ends the log of a job the user stopped with "Prekini".
+inline const QString kStoppedByUserLine = QStringLiteral("Prekinuto na zahtjev korisnika");
+
+// What the job came to in one line, for the page after the banner has gone
+// and for the top of the log: the banner's text for a success, the count of a
+// folder job, or the first cause of a failure.
+QString outcomeText(const JobOutcome& outcome);
 
 // Reads the output of a job. `listedForms` are a folder job's forms as the
 // runner found them, those it left out included; absent for a single-form job.

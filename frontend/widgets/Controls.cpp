@@ -105,12 +105,27 @@ void FitLabel::setText(const QString& text)
     update();
 }
 
+void FitLabel::setMinimumScale(double scale)
+{
+    m_minimumScale = scale;
+    update();
+}
+
 double FitLabel::scale() const
 {
     const qreal needed = QFontMetricsF(font()).horizontalAdvance(m_text);
     if (needed <= 0 || needed <= width())
         return 1.0;
-    return width() / needed;
+    return std::max(width() / needed, m_minimumScale);
+}
+
+QString FitLabel::shownText() const
+{
+    const double s = scale();
+    const QFontMetricsF metrics(font());
+    if (metrics.horizontalAdvance(m_text) * s <= width() + 0.5)
+        return m_text;
+    return metrics.elidedText(m_text, Qt::ElideMiddle, width() / s);
 }
 
 QSize FitLabel::sizeHint() const
@@ -129,7 +144,7 @@ void FitLabel::paintEvent(QPaintEvent*)
     painter.translate(c);
     painter.scale(s, s);
     const QRectF area(-width() / (2 * s), -height() / (2 * s), width() / s, height() / s);
-    painter.drawText(area, Qt::AlignCenter, m_text);
+    painter.drawText(area, Qt::AlignCenter, shownText());
 }
 
 ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent)
@@ -224,17 +239,118 @@ StartButton::StartButton(QWidget* parent)
 
 void StartButton::showProgress(const TextValue& progress)
 {
+    const bool wasBusy = m_busy;
     m_busy = progress.has_value() && !progress->isEmpty();
     setEnabled(!m_busy);
     setText(m_busy ? QString() : QStringLiteral("Konvertiraj"));
     m_progress->setText(m_busy ? *progress : QString());
     m_spinner->setVisible(m_busy);
     m_progress->setVisible(m_busy);
+    if (wasBusy != m_busy)
+        emit busyChanged(m_busy);
 }
 
 QString StartButton::progressText() const
 {
     return m_busy ? m_progress->text() : text();
+}
+
+FlowLayout::FlowLayout(int spacing, QWidget* parent) : QLayout(parent), m_spacing(spacing)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+FlowLayout::~FlowLayout()
+{
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
+}
+
+void FlowLayout::addItem(QLayoutItem* item)
+{
+    m_items.append(item);
+}
+
+QLayoutItem* FlowLayout::takeAt(int index)
+{
+    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+}
+
+int FlowLayout::heightForWidth(int width) const
+{
+    return arrange(QRect(0, 0, width, 0), false);
+}
+
+QSize FlowLayout::minimumSize() const
+{
+    // As narrow as the widest single item.
+    QSize size;
+    for (QLayoutItem* item : m_items) {
+        if (!item->isEmpty())
+            size = size.expandedTo(item->minimumSize());
+    }
+    const QMargins margins = contentsMargins();
+    return size.grownBy(margins);
+}
+
+QSize FlowLayout::sizeHint() const
+{
+    int width = 0;
+    int height = 0;
+    for (QLayoutItem* item : m_items) {
+        if (item->isEmpty())
+            continue;
+        width += (width > 0 ? m_spacing : 0) + item->sizeHint().width();
+        height = std::max(height, item->sizeHint().height());
+    }
+    return QSize(width, height).grownBy(contentsMargins());
+}
+
+void FlowLayout::setGeometry(const QRect& rect)
+{
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+int FlowLayout::arrange(const QRect& rect, bool apply) const
+{
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    std::vector<std::vector<QLayoutItem*>> rows(1);
+    int rowWidth = 0;
+    for (QLayoutItem* item : m_items) {
+        if (item->isEmpty())
+            continue;
+        const int width = item->sizeHint().width();
+        if (!rows.back().empty() && rowWidth + m_spacing + width > area.width()) {
+            rows.emplace_back();
+            rowWidth = 0;
+        }
+        rowWidth += (rows.back().empty() ? 0 : m_spacing) + width;
+        rows.back().push_back(item);
+    }
+    int y = area.top();
+    for (const std::vector<QLayoutItem*>& row : rows) {
+        if (row.empty())
+            continue;
+        int width = 0;
+        int height = 0;
+        for (QLayoutItem* item : row) {
+            width += item->sizeHint().width();
+            height = std::max(height, item->sizeHint().height());
+        }
+        width += m_spacing * static_cast<int>(row.size() - 1);
+        int x = area.left() + std::max(0, (area.width() - width) / 2);
+        for (QLayoutItem* item : row) {
+            const QSize size(std::min(item->sizeHint().width(), area.width()), height);
+            if (apply)
+                item->setGeometry(QRect(QPoint(x, y), size));
+            x += size.width() + m_spacing;
+        }
+        y += height + m_spacing;
+    }
+    const int used = y - area.top() - (y > area.top() ? m_spacing : 0);
+    const QMargins margins = contentsMargins();
+    return used + margins.top() + margins.bottom();
 }
 
 RaisedPanel::RaisedPanel(const QColor& color, int radius, QWidget* parent)

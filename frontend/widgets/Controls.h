@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QWidget>
 
@@ -50,7 +51,9 @@ private:
 };
 
 // One line of text, centred, scaled down to the available width when it is
-// too long (never enlarged), so that a long file name stays whole.
+// too long (never enlarged), so that a long file name stays whole. Below the
+// smallest scale that is still readable the text is shortened in its middle
+// instead, keeping its start and its end.
 class FitLabel : public QWidget {
     Q_OBJECT
 
@@ -59,8 +62,11 @@ public:
 
     void setText(const QString& text);
     QString text() const { return m_text; }
+    void setMinimumScale(double scale);
     // The factor the text is drawn at for the present width, at most 1.
     double scale() const;
+    // The text as drawn: whole, or shortened in its middle.
+    QString shownText() const;
     QSize sizeHint() const override;
 
 protected:
@@ -68,6 +74,7 @@ protected:
 
 private:
     QString m_text;
+    double m_minimumScale = 0;
 };
 
 // One line of text, a path mostly, shortened in its middle to the width it is
@@ -121,10 +128,39 @@ public:
     bool isBusy() const { return m_busy; }
     QString progressText() const;
 
+signals:
+    void busyChanged(bool busy);
+
 private:
     Spinner* m_spinner;
     QLabel* m_progress;
     bool m_busy = false;
+};
+
+// Lays its widgets out in centred rows, starting a new row where the next one
+// would not fit, so that a row of buttons wraps in a narrow window instead of
+// being cut. Hidden widgets take no room.
+class FlowLayout : public QLayout {
+public:
+    explicit FlowLayout(int spacing, QWidget* parent = nullptr);
+    ~FlowLayout() override;
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return static_cast<int>(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize minimumSize() const override;
+    QSize sizeHint() const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    int arrange(const QRect& rect, bool apply) const;
+
+    QList<QLayoutItem*> m_items;
+    int m_spacing;
 };
 
 // A surface with rounded corners standing slightly above the background. The

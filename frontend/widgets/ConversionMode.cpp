@@ -2,10 +2,12 @@
 
 #include "Theme.h"
 #include "widgets/Controls.h"
+#include "widgets/DrawerMenuItem.h"
 #include "widgets/MyFileItem.h"
 #include "widgets/ResultBanner.h"
 #include "widgets/ResultLine.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +19,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vetrano {
 
@@ -85,32 +89,28 @@ QWidget* labelled(const QString& text, QWidget* control, QWidget* parent)
 } // namespace
 
 ConversionModeState::ConversionModeState(std::shared_ptr<Files> files, std::shared_ptr<UrlLauncher> launcher,
-                                         QString winePrefix, QWidget* parent)
+                                         QString winePrefix, std::shared_ptr<FolderMemory> folders, QWidget* parent)
     : QWidget(parent),
       previousYearMandatoryFiles{makeFile(QStringLiteral("GFI Obrazac - Konvertirani"), MyFileType::xls)},
       previousYearOptionalFiles(kalvexCsvFiles(true, winePrefix)),
       m_files(std::move(files)),
       m_launcher(std::move(launcher)),
       m_winePrefix(std::move(winePrefix)),
-      m_scroll(new QScrollArea(this))
+      m_folders(std::move(folders))
 {
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_scroll->viewport()->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_scroll);
 }
 
 void ConversionModeState::setMode(ConversionMode* mode)
 {
     const bool samePage = mode == m_mode;
-    const int scrolled = m_scroll->verticalScrollBar()->value();
+    const int scrolled = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
+    if (!samePage)
+        m_showMissing = false;
     m_mode = mode;
     build();
-    if (samePage) {
+    if (samePage && m_scroll) {
         QTimer::singleShot(0, m_scroll, [bar = m_scroll->verticalScrollBar(), scrolled] { bar->setValue(scrolled); });
     }
 }
@@ -127,19 +127,40 @@ const MyFileList& ConversionModeState::optionalInEffect() const
 
 void ConversionModeState::build()
 {
-    // The old content may be running the very signal that asked for this
+    // The old page may be running the very signal that asked for this
     // rebuild, so it goes once control is back in the event loop.
-    if (QWidget* old = m_scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
+    if (m_page) {
+        m_page->hide();
+        m_page->setParent(nullptr);
+        m_page->deleteLater();
+        m_page = nullptr;
+        m_scroll = nullptr;
+        m_missing = nullptr;
+        m_folderCount = nullptr;
     }
     if (!m_mode)
         return;
 
+    m_page = new QWidget(this);
+    m_page->setObjectName(QStringLiteral("pageContent"));
+    auto* pageLayout = new QVBoxLayout(m_page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    layout()->addWidget(m_page);
+
+    m_scroll = new QScrollArea(m_page);
+    m_scroll->setObjectName(QStringLiteral("pageScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->viewport()->setAutoFillBackground(false);
+    pageLayout->addWidget(m_scroll, 1);
+
     auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("pageContent"));
+    content->setObjectName(QStringLiteral("pageSections"));
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(32, 20, 32, 14);
+    column->setContentsMargins(32, 20, 32, 8);
     column->setSpacing(8);
 
     // The longest titles are wider than the page of the smallest window.
@@ -154,6 +175,13 @@ void ConversionModeState::build()
     description->setObjectName(QStringLiteral("description"));
     description->setWordWrap(true);
     column->addWidget(description);
+    if (!m_mode->version.isEmpty()) {
+        auto* version = makeLabel(QStringLiteral("Verzija ") + m_mode->version, theme::font(15), theme::secondaryText,
+                                  content);
+        version->setObjectName(QStringLiteral("version"));
+        version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(version);
+    }
     column->addSpacing(4);
 
     if (m_mode->isFillPage()) {
@@ -173,6 +201,14 @@ void ConversionModeState::build()
     if (!m_mode->mandatoryFiles.empty()) {
         heading(QStringLiteral("Obavezni podaci"));
         column->addWidget(_buildListOfMandatoryFiles());
+        m_folderCount = makeLabel(QString(), theme::font(13), theme::secondaryText, content);
+        m_folderCount->setObjectName(QStringLiteral("folderCount"));
+        m_folderCount->setWordWrap(true);
+        column->addWidget(m_folderCount);
+        m_missing = makeLabel(QString(), theme::font(13, QFont::DemiBold), theme::failureRed, content);
+        m_missing->setObjectName(QStringLiteral("missingSlots"));
+        m_missing->setWordWrap(true);
+        column->addWidget(m_missing);
         if (m_mode->isNpPage()) {
             auto* periods = new QComboBox(content);
             periods->setObjectName(QStringLiteral("periodBox"));
@@ -213,37 +249,132 @@ void ConversionModeState::build()
         heading(QStringLiteral("Izlazna putanja"));
         column->addWidget(_buildListOfOutputFolders());
     }
-
-    CallConverter& runner = m_mode->runner();
-
-    column->addSpacing(8);
-    auto* banner = new ResultBanner(content);
-    banner->setObjectName(QStringLiteral("resultBanner"));
-    column->addWidget(centred(banner, content));
-    runner.messageStream().listen(banner, [banner](const OutcomeValue& outcome) { banner->showOutcome(outcome); });
-    auto* resultLine = new ResultLine(m_launcher, content);
-    resultLine->setObjectName(QStringLiteral("resultLine"));
-    column->addWidget(resultLine);
-    runner.resultStream().listen(resultLine,
-                                 [resultLine](const OutcomeValue& outcome) { resultLine->showOutcome(outcome); });
-
-    if (!m_mode->mandatoryFiles.empty()) {
-        column->addSpacing(6);
-        auto* rule = makeRule(120, 1, QColor(0xCF, 0xD8, 0xE3), content);
-        rule->setObjectName(QStringLiteral("startRule"));
-        column->addWidget(centred(rule, content));
-        column->addSpacing(6);
-        auto* button = new StartButton(content);
-        button->setObjectName(QStringLiteral("startButton"));
-        connect(button, &QPushButton::clicked, this, &ConversionModeState::_startJob);
-        column->addWidget(centred(button, content));
-        runner.stream().listen(button, [button](const TextValue& progress) { button->showProgress(progress); });
-    }
     column->addStretch();
 
     m_scroll->setWidget(content);
     // setWidget() turns background filling on; the page lies on the white card.
     content->setAutoFillBackground(false);
+
+    pageLayout->addWidget(buildFooter(m_mode->runner()));
+    slotsChanged();
+    m_page->show();
+}
+
+QWidget* ConversionModeState::buildFooter(CallConverter& runner)
+{
+    auto* footer = new QWidget(m_page);
+    footer->setObjectName(QStringLiteral("pageFooter"));
+    auto* column = new QVBoxLayout(footer);
+    column->setContentsMargins(16, 6, 16, 8);
+    column->setSpacing(6);
+
+    auto* banner = new ResultBanner(footer);
+    banner->setObjectName(QStringLiteral("resultBanner"));
+    column->addWidget(centred(banner, footer));
+    runner.messageStream().listen(banner, [banner](const OutcomeValue& outcome) { banner->showOutcome(outcome); });
+    auto* resultLine = new ResultLine(m_launcher, footer);
+    resultLine->setObjectName(QStringLiteral("resultLine"));
+    column->addWidget(resultLine);
+    runner.resultStream().listen(resultLine,
+                                 [resultLine](const OutcomeValue& outcome) { resultLine->showOutcome(outcome); });
+
+    // The focus goes to the outcome, not to whatever follows the disabled
+    // button, where a key press would change the page; a dialog or the log
+    // that has the focus keeps it.
+    connect(&runner, &CallConverter::jobEnded, resultLine, [this, resultLine](const OutcomeValue& outcome) {
+        QWidget* focus = QApplication::focusWidget();
+        if (outcome && resultLine->isVisible() && (!focus || focus->window() == window()))
+            resultLine->outcomeLine()->setFocus(Qt::OtherFocusReason);
+    });
+
+    if (!m_mode->mandatoryFiles.empty()) {
+        auto* rule = makeRule(120, 1, QColor(0xCF, 0xD8, 0xE3), footer);
+        rule->setObjectName(QStringLiteral("startRule"));
+        column->addWidget(centred(rule, footer));
+
+        auto* button = new StartButton(footer);
+        button->setObjectName(QStringLiteral("startButton"));
+        connect(button, &QPushButton::clicked, this, &ConversionModeState::_startJob);
+        auto* stop = new QPushButton(QStringLiteral("Prekini"), footer);
+        stop->setObjectName(QStringLiteral("stopButton"));
+        stop->setCursor(Qt::PointingHandCursor);
+        stop->setFixedHeight(45);
+        stop->setFont(theme::font(15, QFont::DemiBold));
+        stop->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1;"
+                                           " border-radius: 6px; padding: 0 18px; }"
+                                           "QPushButton:hover { background: #FDECEA; }"
+                                           "QPushButton:disabled { color: #9E9E9E; border-color: #CFD8DC; }")
+                                .arg(theme::failureRed.name()));
+        stop->hide();
+        connect(stop, &QPushButton::clicked, this, [this, stop] {
+            stop->setEnabled(false);
+            m_mode->runner().stopJobs(kStoppedByUserLine);
+        });
+        connect(button, &StartButton::busyChanged, footer, [footer, stop](bool busy) {
+            stop->setVisible(busy);
+            stop->setEnabled(busy);
+            // The disabled button handed the focus on, to the navigation at
+            // worst; the page keeps it.
+            QWidget* focus = footer->window()->focusWidget();
+            if (busy && (!focus || qobject_cast<DrawerMenuItem*>(focus)))
+                footer->setFocus(Qt::OtherFocusReason);
+        });
+        runner.stream().listen(button, [button](const TextValue& progress) { button->showProgress(progress); });
+
+        auto* buttons = new QWidget(footer);
+        auto* row = new QHBoxLayout(buttons);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(10);
+        row->addStretch();
+        row->addWidget(button);
+        row->addWidget(stop);
+        row->addStretch();
+        column->addWidget(buttons);
+    }
+    footer->setFocusPolicy(Qt::NoFocus);
+    return footer;
+}
+
+QStringList ConversionModeState::missingSlots() const
+{
+    QStringList labels;
+    for (const MyFileRef& file : mandatoryInEffect()) {
+        if (!file->isSet())
+            labels << file->label;
+    }
+    return labels;
+}
+
+void ConversionModeState::slotsChanged()
+{
+    if (m_missing) {
+        const QStringList missing = missingSlots();
+        m_showMissing = m_showMissing && !missing.isEmpty();
+        m_missing->setText(QStringLiteral("Odaberite prije konvertiranja: ") + missing.join(QStringLiteral(", ")));
+        m_missing->setVisible(m_showMissing);
+    }
+    if (m_folderCount) {
+        const std::optional<ConverterJob> job = m_mode->job();
+        const std::optional<std::size_t> slot = job ? jobSpec(*job).inputFolderSlot : std::nullopt;
+        const MyFileList& mandatory = mandatoryInEffect();
+        QString text;
+        if (slot && *slot < mandatory.size() && mandatory[*slot]->isSet()) {
+            const QString folder = *mandatory[*slot]->path;
+            const QFileInfo info(folder);
+            if (!info.isDir() || !info.isReadable()) {
+                text = QStringLiteral("Mapu nije moguće pročitati: %1").arg(QDir::toNativeSeparators(folder));
+            } else {
+                const QStringList forms = listWorkbooks(folder);
+                const auto withComma = std::count_if(forms.begin(), forms.end(),
+                                                     [](const QString& path) { return path.contains(QLatin1Char(',')); });
+                text = QStringLiteral("Obrazaca (.xls) u mapi: %1").arg(forms.size());
+                if (withComma > 0)
+                    text += QStringLiteral(", od toga sa zarezom u nazivu, koji se ne konvertiraju: %1").arg(withComma);
+            }
+        }
+        m_folderCount->setText(text);
+        m_folderCount->setVisible(!text.isEmpty());
+    }
 }
 
 QWidget* ConversionModeState::_buildListOfMandatoryFiles()
@@ -276,8 +407,16 @@ QWidget* ConversionModeState::buildRow(const MyFileList& files, const QString& n
     auto* layout = new QHBoxLayout(strip);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(18);
-    for (const MyFileRef& file : files)
-        layout->addWidget(new MyFileItem(file, m_files, strip));
+    int position = 0;
+    const QString set = files == previousYearMandatoryFiles || files == previousYearOptionalFiles
+                            ? QStringLiteral("/prethodna")
+                            : QString();
+    for (const MyFileRef& file : files) {
+        auto* card = new MyFileItem(file, m_files, strip);
+        card->rememberFoldersIn(m_folders, QStringLiteral("%1/%2%3/%4").arg(m_mode->title, name, set).arg(position++));
+        connect(card, &MyFileItem::pathChanged, this, &ConversionModeState::slotsChanged);
+        layout->addWidget(card);
+    }
     layout->addStretch();
     scroll->setWidget(strip);
     strip->setAutoFillBackground(false);
@@ -338,6 +477,12 @@ void ConversionModeState::_setSelectedPeriod(const QString& period)
 
 void ConversionModeState::_startJob()
 {
+    // Without its required files the converter could only say what is missing.
+    if (!missingSlots().isEmpty()) {
+        m_showMissing = true;
+        slotsChanged();
+        return;
+    }
     if (const std::optional<ConverterJob> job = m_mode->job())
         m_mode->runner().run(*job, {mandatoryInEffect(), optionalInEffect(), m_mode->outputPaths, m_mode->selectedPeriod,
                                     m_mode->isConvertPage() && m_mode->izvjesceOPreracunu});

@@ -11,6 +11,7 @@
 #include <memory>
 
 QT_BEGIN_NAMESPACE
+class QLabel;
 class QScrollArea;
 QT_END_NAMESPACE
 
@@ -18,13 +19,14 @@ namespace vetrano {
 
 // The conversion screen. One screen shows whichever page the home page selects
 // and rebuilds its content from that page's state. It keeps the fill page's
-// previous-year slot set itself, for as long as it lives.
+// previous-year slot set itself, for as long as it lives. The slots scroll; the
+// banner, the result line and the buttons stay below them, always in view.
 class ConversionModeState : public QWidget {
     Q_OBJECT
 
 public:
     ConversionModeState(std::shared_ptr<Files> files, std::shared_ptr<UrlLauncher> launcher, QString winePrefix,
-                        QWidget* parent = nullptr);
+                        std::shared_ptr<FolderMemory> folders = {}, QWidget* parent = nullptr);
 
     void setMode(ConversionMode* mode);
     ConversionMode* mode() const { return m_mode; }
@@ -43,6 +45,11 @@ private:
     QWidget* _buildListOfOutputFolders();
     QWidget* buildRow(const MyFileList& files, const QString& name);
     QWidget* buildKalvexPaths(QWidget* parent);
+    QWidget* buildFooter(CallConverter& runner);
+    // The required slots in effect that have no path, by label.
+    QStringList missingSlots() const;
+    // Updates the notes beside the slots after a slot changed.
+    void slotsChanged();
 
     void _toggleKoristiKalvex(bool value);
     void _setHasPreviousYearForm(bool value);
@@ -52,8 +59,14 @@ private:
     std::shared_ptr<Files> m_files;
     std::shared_ptr<UrlLauncher> m_launcher;
     QString m_winePrefix;
+    std::shared_ptr<FolderMemory> m_folders;
     ConversionMode* m_mode = nullptr;
-    QScrollArea* m_scroll;
+    QWidget* m_page = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QLabel* m_missing = nullptr;
+    QLabel* m_folderCount = nullptr;
+    // Set once the user pressed the button with required slots empty.
+    bool m_showMissing = false;
 };
 
 } // namespace vetrano

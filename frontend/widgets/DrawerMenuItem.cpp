@@ -26,10 +26,34 @@ QSize DrawerMenuItem::sizeHint() const
     return {200, 38};
 }
 
+void DrawerMenuItem::setSelected(bool selected)
+{
+    m_selected = selected;
+    QFont face = font();
+    face.setWeight(selected ? QFont::DemiBold : QFont::Normal);
+    setFont(face);
+    update();
+}
+
+void DrawerMenuItem::setOutcomeMark(const std::optional<QColor>& colour, const QString& text)
+{
+    m_mark = colour;
+    setAccessibleDescription(colour ? text : QString());
+    setToolTip(colour ? text : QString());
+    update();
+}
+
 void DrawerMenuItem::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (m_selected) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 56));
+        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(QRectF(0, 6, 4, height() - 12), 2, 2);
+    }
     if (m_hovered || isDown()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(255, 255, 255, isDown() ? 60 : 30));
@@ -47,7 +71,13 @@ void DrawerMenuItem::paintEvent(QPaintEvent*)
 
     painter.setPen(Qt::white);
     painter.setFont(font());
-    painter.drawText(QRectF(30, 0, width() - 34, height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+    const int markRoom = m_mark ? 26 : 0;
+    painter.drawText(QRectF(30, 0, width() - 34 - markRoom, height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+    if (m_mark) {
+        painter.setPen(QPen(Qt::white, 2));
+        painter.setBrush(*m_mark);
+        painter.drawEllipse(QPointF(width() - 16, middle), 6, 6);
+    }
 }
 
 void DrawerMenuItem::enterEvent(QEnterEvent* event)

@@ -3,7 +3,10 @@
 #include "Theme.h"
 #include "widgets/LogViewer.h"
 
+#include <QClipboard>
 #include <QDebug>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -22,11 +25,42 @@ QPushButton* makeButton(const QString& text, const QString& name, QWidget* paren
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(theme::font(13, QFont::DemiBold));
     button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1;"
-                                         " border-radius: 5px; padding: 4px 12px; }"
+                                         " border-radius: 5px; padding: 4px 10px; }"
                                          "QPushButton:hover { background: #E3F2FD; }"
                                          "QPushButton:disabled { color: #9E9E9E; border-color: #CFD8DC; }")
                               .arg(theme::panelBlue.name()));
     return button;
+}
+
+QColor colourOf(const JobOutcome& outcome)
+{
+    switch (outcome.kind) {
+    case JobOutcome::Kind::Success: return theme::successGreen;
+    case JobOutcome::Kind::Partial:
+    case JobOutcome::Kind::Incomplete: return theme::warningAmber;
+    case JobOutcome::Kind::Failure: break;
+    }
+    return theme::failureRed;
+}
+
+// The system could not open the path: the user can still copy it and open it
+// by other means.
+void tellNotOpened(const QString& path, QWidget* parent)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Otvaranje nije uspjelo"),
+                                QStringLiteral("Sustav nema program koji bi otvorio:\n%1").arg(path),
+                                QMessageBox::NoButton, parent);
+    box->setObjectName(QStringLiteral("notOpenedMessage"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(QStringLiteral("Kopirajte putanju i otvorite je sami."));
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPushButton* copy = box->addButton(QStringLiteral("Kopiraj putanju"), QMessageBox::ActionRole);
+    copy->setObjectName(QStringLiteral("copyPathButton"));
+    QPushButton* close = box->addButton(QStringLiteral("Zatvori"), QMessageBox::RejectRole);
+    box->setDefaultButton(copy);
+    box->setEscapeButton(close);
+    QObject::connect(copy, &QPushButton::clicked, box, [path] { QGuiApplication::clipboard()->setText(path); });
+    box->open();
 }
 
 } // namespace
@@ -34,29 +68,35 @@ QPushButton* makeButton(const QString& text, const QString& name, QWidget* paren
 ResultLine::ResultLine(std::shared_ptr<UrlLauncher> launcher, QWidget* parent)
     : QWidget(parent),
       m_launcher(std::move(launcher)),
+      m_summary(new ElidedLabel(this)),
       m_path(new ElidedLabel(this)),
       m_openForm(makeButton(QStringLiteral("Otvori obrazac"), QStringLiteral("openFormButton"), this)),
       m_openFolder(makeButton(QStringLiteral("Otvori mapu"), QStringLiteral("openFolderButton"), this)),
       m_openReport(makeButton(QStringLiteral("Otvori izvješće"), QStringLiteral("openReportButton"), this)),
       m_showLog(makeButton(QStringLiteral("Prikaži dnevnik"), QStringLiteral("showLogButton"), this))
 {
+    m_summary->setObjectName(QStringLiteral("resultOutcome"));
+    m_summary->setAlignment(Qt::AlignCenter);
+    m_summary->setFont(theme::font(14, QFont::DemiBold));
+    m_summary->setFocusPolicy(Qt::StrongFocus);
+
     m_path->setObjectName(QStringLiteral("resultPath"));
     m_path->setAlignment(Qt::AlignCenter);
     m_path->setFont(theme::font(13));
     m_path->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::text.name()));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    buttons->addStretch();
+    // The four buttons do not fit side by side beside the panel of the
+    // smallest window; they wrap instead of being cut.
+    auto* buttons = new FlowLayout(8);
     buttons->addWidget(m_openForm);
     buttons->addWidget(m_openFolder);
     buttons->addWidget(m_openReport);
     buttons->addWidget(m_showLog);
-    buttons->addStretch();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(6);
+    layout->addWidget(m_summary);
     layout->addWidget(m_path);
     layout->addLayout(buttons);
 
@@ -75,6 +115,15 @@ void ResultLine::showOutcome(const std::optional<JobOutcome>& outcome)
     setVisible(outcome.has_value());
     if (!outcome)
         return;
+
+    const QColor colour = colourOf(*outcome);
+    // The amber of the banner is too light for text on white.
+    const QColor ink = colour == theme::warningAmber ? colour.darker(125) : colour;
+    m_summary->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; border-left: 4px solid %2;"
+                                            " border-right: 4px solid %2; padding: 0 8px; }"
+                                            "QLabel:focus { background: %3; }")
+                                 .arg(ink.name(), colour.name(), QColor(0xE3, 0xF2, 0xFD).name()));
+    m_summary->setFullText(outcomeText(*outcome));
 
     // A failed job has nothing to open, only its log to read.
     const bool delivered = outcome->kind != JobOutcome::Kind::Failure && !outcome->resultPath.isEmpty();
@@ -96,8 +145,15 @@ void ResultLine::open(const QString& path)
 {
     const QUrl url = QUrl::fromLocalFile(QDir::fromNativeSeparators(QFileInfo(path).absoluteFilePath()));
     qDebug().noquote() << "Open:" << url.toString();
-    if (!m_launcher->launch(url))
+    if (!m_launcher->launch(url)) {
         qWarning().noquote() << "Nothing could open" << url.toString();
+        tellNotOpened(QDir::toNativeSeparators(url.toLocalFile()), window());
+    }
+}
+
+QWidget* ResultLine::outcomeLine() const
+{
+    return m_summary;
 }
 
 void ResultLine::showLog()

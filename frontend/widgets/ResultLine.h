@@ -18,8 +18,8 @@ QT_END_NAMESPACE
 namespace vetrano {
 
 // Below the banner, what the page's last job left, until its next job starts:
-// where the result went with buttons that open it and its folder, and the
-// button that shows the job's log.
+// the outcome in the banner's colour, where the result went with buttons that
+// open it and its folder, and the button that shows the job's log.
 class ResultLine : public QWidget {
     Q_OBJECT
 
@@ -28,6 +28,8 @@ public:
 
     void showOutcome(const std::optional<JobOutcome>& outcome);
     LogViewer* logViewer() const { return m_viewer; }
+    // The line that carries the outcome; it takes the focus after a job.
+    QWidget* outcomeLine() const;
 
 private:
     void open(const QString& path);
@@ -35,6 +37,7 @@ private:
 
     std::shared_ptr<UrlLauncher> m_launcher;
     std::optional<JobOutcome> m_outcome;
+    ElidedLabel* m_summary;
     ElidedLabel* m_path;
     QPushButton* m_openForm;
     QPushButton* m_openFolder;

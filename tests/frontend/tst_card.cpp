@@ -10,6 +10,9 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vetrano;
@@ -82,7 +85,11 @@ private slots:
     void chooseUsesThePickerOfTheKind();
     void cancelKeepsThePath();
     void clearAndChooseAgain();
-    void longNameShrinksInsteadOfBeingCut();
+    void longNamesShrinkThenShortenInTheMiddle_data();
+    void longNamesShrinkThenShortenInTheMiddle();
+    void dropFillsASlotOfItsKind_data();
+    void dropFillsASlotOfItsKind();
+    void pickerStartsInTheRememberedFolder();
     void openDialogs_data();
     void openDialogs();
     void saveDialogTakesTheNameAsTyped();
@@ -224,21 +231,145 @@ void CardTest::clearAndChooseAgain()
     QCOMPARE(lookOf(card).path, QStringLiteral(".../rdg_novi.csv"));
 }
 
-void CardTest::longNameShrinksInsteadOfBeingCut()
+void CardTest::longNamesShrinkThenShortenInTheMiddle_data()
 {
-    auto files = std::make_shared<FakeFiles>();
-    const QString longName = QStringLiteral("GFI_obrazac_za_2022_godinu_konvertirani_s_ispravcima_konacno.xls");
-    MyFileItem longCard(makeFile(QStringLiteral("A"), MyFileType::xls, QStringLiteral("/o/") + longName), files);
-    MyFileItem shortCard(makeFile(QStringLiteral("B"), MyFileType::xls, QStringLiteral("/o/a.xls")), files);
-    longCard.show();
-    shortCard.show();
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("shrunk");
+    QTest::addColumn<bool>("shortened");
+    QTest::newRow("fits") << "a.xls" << false << false;
+    QTest::newRow("a little too long: drawn smaller, whole") << "GFI_Trgovina_22.xls" << true << false;
+    QTest::newRow("far too long: smallest readable size, middle left out")
+        << "GFI_obrazac_za_2022_godinu_konvertirani_s_ispravcima_konacno.xls" << true << true;
+}
 
-    auto* longLine = longCard.findChild<FitLabel*>(QStringLiteral("pathLine"));
-    auto* shortLine = shortCard.findChild<FitLabel*>(QStringLiteral("pathLine"));
-    QCOMPARE(longLine->text(), QStringLiteral(".../") + longName);
-    QVERIFY(longLine->width() < MyFileItem::boxWidth);
-    QVERIFY2(longLine->scale() < 0.8, qPrintable(QString::number(longLine->scale())));
-    QCOMPARE(shortLine->scale(), 1.0);
+void CardTest::longNamesShrinkThenShortenInTheMiddle()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, shrunk);
+    QFETCH(bool, shortened);
+
+    const QString path = QStringLiteral("/racunovodstvo/Predano 2024/") + name;
+    MyFileItem card(makeFile(QStringLiteral("A"), MyFileType::xls, path), std::make_shared<FakeFiles>());
+    card.show();
+    auto* line = card.findChild<FitLabel*>(QStringLiteral("pathLine"));
+    auto* folder = card.findChild<FitLabel*>(QStringLiteral("folderLine"));
+
+    QCOMPARE(line->text(), QStringLiteral(".../") + name);
+    QVERIFY(line->width() < MyFileItem::boxWidth);
+    QVERIFY2(shrunk ? line->scale() < 1.0 : line->scale() == 1.0, qPrintable(QString::number(line->scale())));
+    QVERIFY(line->scale() >= MyFileItem::smallestScale);
+    const QString shown = line->shownText();
+    QCOMPARE(shown != line->text(), shortened);
+    if (shortened) {
+        // Both ends stay: where the name starts and its year and extension.
+        QVERIFY2(shown.startsWith(QStringLiteral(".../GFI_")) && shown.endsWith(QStringLiteral("konacno.xls")) &&
+                     shown.contains(QChar(0x2026)),
+                 qPrintable(shown));
+        QVERIFY(QFontMetricsF(line->font()).horizontalAdvance(shown) * line->scale() <= line->width() + 1);
+    }
+    // The folder shows above the name, and the whole path on hovering.
+    QVERIFY(folder->isVisible());
+    QCOMPARE(folder->shownText(), QStringLiteral("Predano 2024"));
+    QCOMPARE(line->toolTip(), QDir::toNativeSeparators(path));
+}
+
+void CardTest::dropFillsASlotOfItsKind_data()
+{
+    QTest::addColumn<MyFileType>("type");
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("file on a form slot") << MyFileType::xls << QStringList{"obrazac.xls"} << true;
+    QTest::newRow("file on a save-as slot") << MyFileType::saveas << QStringList{"obrazac.xls"} << true;
+    QTest::newRow("folder on a folder slot") << MyFileType::dir << QStringList{"mapa"} << true;
+    QTest::newRow("folder on a file slot") << MyFileType::csv << QStringList{"mapa"} << false;
+    QTest::newRow("file on a folder slot") << MyFileType::dir << QStringList{"obrazac.xls"} << false;
+    QTest::newRow("two files at once") << MyFileType::xls << QStringList{"obrazac.xls", "drugi.xls"} << false;
+}
+
+void CardTest::dropFillsASlotOfItsKind()
+{
+    QFETCH(MyFileType, type);
+    QFETCH(QStringList, dropped);
+    QFETCH(bool, taken);
+
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("mapa")));
+    for (const char* name : {"obrazac.xls", "drugi.xls"})
+        QVERIFY(QFile(root.filePath(QLatin1String(name))).open(QIODevice::WriteOnly));
+    auto folders = std::make_shared<MemoryFolders>();
+    MyFileItem card(makeFile(QStringLiteral("A"), type), std::make_shared<FakeFiles>());
+    card.rememberFoldersIn(folders, QStringLiteral("stranica/A"));
+    card.show();
+    QSignalSpy changed(&card, &MyFileItem::pathChanged);
+
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& name : dropped)
+        urls << QUrl::fromLocalFile(root.filePath(name));
+    data.setUrls(urls);
+    const QPoint middle(MyFileItem::boxWidth / 2, MyFileItem::boxHeight / 2);
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&card, &enter);
+    QCOMPARE(enter.isAccepted(), taken);
+    QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&card, &drop);
+
+    const QString path = QDir::toNativeSeparators(root.filePath(dropped.first()));
+    QCOMPARE(card.file()->path, taken ? std::optional<QString>(path) : std::nullopt);
+    QCOMPARE(changed.size(), taken ? 1 : 0);
+    QCOMPARE(lookOf(card).border, taken ? theme::lightGreen : theme::lightBlue);
+    // A dropped path is remembered like a chosen one.
+    QCOMPARE(folders->folders.value(QStringLiteral("stranica/A")), taken ? QDir::toNativeSeparators(root.path()) : QString());
+}
+
+void CardTest::pickerStartsInTheRememberedFolder()
+{
+    QTemporaryDir root;
+    const QString exports = QDir::toNativeSeparators(root.filePath(QStringLiteral("izvoz")));
+    const QString forms = QDir::toNativeSeparators(root.filePath(QStringLiteral("obrasci")));
+    QVERIFY(QDir().mkpath(exports) && QDir().mkpath(forms));
+    const QString settings = root.filePath(QStringLiteral("postavke.ini"));
+    auto files = std::make_shared<FakeFiles>();
+
+    {
+        // Nothing remembered yet: the dialog's own choice.
+        auto folders = std::make_shared<SettingsFolderMemory>(settings);
+        MyFileItem bil(makeFile(QStringLiteral("Bilanca Podaci"), MyFileType::csv), files);
+        bil.rememberFoldersIn(folders, QStringLiteral("Popunjavanje/optionalRow/1"));
+        MyFileItem folder(makeFile(QStringLiteral("Direktorij"), MyFileType::dir), files);
+        folder.rememberFoldersIn(folders, QStringLiteral("Visestruko/mandatoryRow/0"));
+        bil.show();
+        folder.show();
+        files->answers = {exports + QStringLiteral("/bilanca.csv"), forms + QStringLiteral("/2022")};
+        click(bil, "chooseButton");
+        click(folder, "chooseButton");
+        QCOMPARE(files->startFolders, (QStringList{QString(), QString()}));
+    }
+
+    // As after a restart: new slots, new cards, the settings read afresh.
+    auto folders = std::make_shared<SettingsFolderMemory>(settings);
+    MyFileItem bil(makeFile(QStringLiteral("Bilanca Podaci"), MyFileType::csv), files);
+    bil.rememberFoldersIn(folders, QStringLiteral("Popunjavanje/optionalRow/1"));
+    MyFileItem folder(makeFile(QStringLiteral("Direktorij"), MyFileType::dir), files);
+    folder.rememberFoldersIn(folders, QStringLiteral("Visestruko/mandatoryRow/0"));
+    MyFileItem other(makeFile(QStringLiteral("RDG Podaci"), MyFileType::csv), files);
+    other.rememberFoldersIn(folders, QStringLiteral("Popunjavanje/optionalRow/2"));
+    for (QWidget* card : {&bil, &folder, &other})
+        card->show();
+    files->startFolders.clear();
+    click(bil, "chooseButton");
+    click(folder, "chooseButton");
+    click(other, "chooseButton");
+    // Each slot its own folder; a chosen folder's picker opens where it was chosen from.
+    QCOMPARE(files->startFolders, (QStringList{exports, forms, QString()}));
+
+    // A slot that has a path opens beside it.
+    MyFileItem set(makeFile(QStringLiteral("Bilanca Podaci"), MyFileType::csv, forms + QStringLiteral("/stara.csv")), files);
+    set.rememberFoldersIn(folders, QStringLiteral("Popunjavanje/optionalRow/1"));
+    set.show();
+    files->startFolders.clear();
+    click(set, "chooseButton");
+    QCOMPARE(files->startFolders, QStringList{forms});
 }
 
 void CardTest::openDialogs_data()
@@ -268,7 +399,7 @@ void CardTest::openDialogs()
     for (bool accept : {false, true}) {
         if (type == MyFileType::xls)
             QTest::ignoreMessage(QtDebugMsg, "excel file");
-        files.pickFor(type, &parent, record);
+        files.pickFor(type, &parent, {}, record);
         QFileDialog* dialog = openDialog();
         QVERIFY(dialog);
         QVERIFY(answers.size() == (accept ? 1 : 0));
@@ -296,7 +427,7 @@ void CardTest::saveDialogTakesTheNameAsTyped()
     DialogFiles files;
     QStringList answers;
 
-    files.setOutputPath(&parent, [&answers](const QString& answer) { answers << answer; });
+    files.setOutputPath(&parent, {}, [&answers](const QString& answer) { answers << answer; });
     QFileDialog* dialog = openDialog();
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Please select an output file:"));
@@ -322,14 +453,14 @@ void CardTest::folderDialog()
     QStringList answers;
     auto record = [&answers](const QString& answer) { answers << answer; };
 
-    files.getDirectoryPath2(&parent, record);
+    files.getDirectoryPath2(&parent, {}, record);
     QFileDialog* dialog = openDialog();
     QVERIFY(dialog);
     QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
     dialog->reject();
     QTRY_VERIFY(!openDialog());
 
-    files.getDirectoryPath2(&parent, record);
+    files.getDirectoryPath2(&parent, {}, record);
     dialog = openDialog();
     QVERIFY(dialog);
     dialog->setDirectory(folder.path());

@@ -31,7 +31,7 @@ QSet<QString> offered(QFileDialog* dialog)
     return names;
 }
 
-using Picker = void (DialogFiles::*)(QWidget*, Files::Answer);
+using Picker = void (DialogFiles::*)(QWidget*, const QString&, Files::Answer);
 
 } // namespace
 
@@ -78,9 +78,11 @@ void DialogsTest::filtersMatchAnyCase()
     parent.show();
     DialogFiles files;
     std::optional<QString> answer;
-    (files.*picker)(&parent, [&answer](const QString& path) { answer = path; });
+    (files.*picker)(&parent, folder.path(), [&answer](const QString& path) { answer = path; });
     auto* dialog = parent.findChild<QFileDialog*>();
     QVERIFY(dialog && dialog->isVisible());
+    // It opens where it was asked to.
+    QCOMPARE(dialog->directory().absolutePath(), QDir(folder.path()).absolutePath());
 
     const QStringList filters = dialog->nameFilters();
     QCOMPARE(filters.size(), 2);
@@ -88,7 +90,6 @@ void DialogsTest::filtersMatchAnyCase()
     QCOMPARE(filters[1], QStringLiteral("Sve datoteke (*)"));
     QVERIFY(dialog->testOption(QFileDialog::HideNameFilterDetails));
 
-    dialog->setDirectory(folder.path());
     QTRY_COMPARE(offered(dialog), QSet<QString>(matching.begin(), matching.end()));
     dialog->selectNameFilter(filters[1]);
     QTRY_COMPARE(offered(dialog), QSet<QString>(all.begin(), all.end()));
@@ -107,7 +108,7 @@ void DialogsTest::cancelGivesTheEmptyText()
     parent.show();
     DialogFiles files;
     std::optional<QString> answer;
-    files.getExcelFilePath2(&parent, [&answer](const QString& path) { answer = path; });
+    files.getExcelFilePath2(&parent, {}, [&answer](const QString& path) { answer = path; });
     auto* dialog = parent.findChild<QFileDialog*>();
     QVERIFY(dialog);
     dialog->reject();

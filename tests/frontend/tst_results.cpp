@@ -8,11 +8,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
-#include <QFontInfo>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -24,13 +26,17 @@ using namespace vetrano::testing;
 
 namespace {
 
-// Recorded converter output with "{folder}" where the input folder stood.
-QByteArray recorded(const QString& name, const QString& folder)
+// Recorded converter output with "{folder}" where the input folder stood and
+// "{output}" where the output folder stood.
+QByteArray recorded(const QString& name, const QString& folder, const QString& output = {})
 {
     QFile file(QStringLiteral(FRONTEND_TEST_DATA "/") + name);
     if (!file.open(QIODevice::ReadOnly))
         return "<missing recording " + name.toUtf8() + ">";
-    return QString::fromUtf8(file.readAll()).replace(QStringLiteral("{folder}"), folder).toUtf8();
+    return QString::fromUtf8(file.readAll())
+        .replace(QStringLiteral("{folder}"), folder)
+        .replace(QStringLiteral("{output}"), output)
+        .toUtf8();
 }
 
 void touch(const QString& path)
@@ -52,6 +58,8 @@ struct ResultScreen : Fixture {
     ResultLine* line() { return find<ResultLine>(QStringLiteral("resultLine")); }
     QPushButton* lineButton(const char* name) { return line()->findChild<QPushButton*>(QLatin1String(name)); }
     QString shownPath() { return line()->findChild<QLabel*>(QStringLiteral("resultPath"))->toolTip(); }
+    ElidedLabel* outcomeLine() { return line()->findChild<ElidedLabel*>(QStringLiteral("resultOutcome")); }
+    QString shownOutcome() { return outcomeLine()->isVisibleTo(line()) ? outcomeLine()->fullText() : QStringLiteral("<hidden>"); }
 
     bool buttonShown(const char* name) { return lineButton(name)->isVisibleTo(line()); }
 
@@ -74,7 +82,7 @@ struct ResultScreen : Fixture {
             paths << input + QLatin1Char('/') + name;
             touch(paths.last());
         }
-        reply(recorded(recording, input));
+        reply(recorded(recording, input, output));
         select(3);
         choose(QStringLiteral("mandatoryRow"), 0, input);
         choose(QStringLiteral("mandatoryRow"), 1, converter.scratch(QStringLiteral("prazan.xls")));
@@ -123,6 +131,14 @@ private slots:
     void reportSwitchAndOpenReport();
     void viewerMarksErrorLinesAndCopiesThePath();
     void closingDuringAJob();
+    void summaryOfAFolderJobWithDamagedForms();
+    void outcomeOfAJobThatEndsOutOfSight();
+    void closeQuestionGoesWhenTheJobEndsByItself();
+    void stopButtonEndsTheJobAndKeepsTheWindow();
+    void pathThatCannotBeOpened();
+    void minimumWindowKeepsButtonAndResultInView_data();
+    void minimumWindowKeepsButtonAndResultInView();
+    void aboutPageShowsTheVersion();
     void closingWithoutAJob();
     void exportPathsInsideTheWinePrefix();
     void bannerNarrowsWithTheSmallestWindow();
@@ -204,6 +220,7 @@ void ResultsTest::incompleteFill()
 {
     ResultScreen f;
     f.select(1);
+    f.fillRequired();
     const QString saved = f.converter.scratch(QStringLiteral("GFI 2024.xls"));
     touch(saved);
     f.choose(QStringLiteral("outputRow"), 0, saved);
@@ -221,6 +238,7 @@ void ResultsTest::resultLineOpensTheFormAndItsFolder()
 {
     ResultScreen f;
     f.select(2);
+    f.fillRequired();
     QVERIFY(!f.line()->isVisible());
     const QString folder = f.converter.scratch(QStringLiteral("Predano 2024"));
     const QString saved = folder + QStringLiteral("/GFI Trgovina d.o.o. 2024.xls");
@@ -253,15 +271,21 @@ void ResultsTest::resultLineStaysUntilTheNextRun()
 {
     ResultScreen f;
     f.select(4);
+    f.fillRequired();
     f.run();
     QVERIFY(f.line()->isVisible());
-    // The banner goes after its delay; the result line does not, not even
-    // when the user looks at another page and comes back.
+    // The keyboard is on the outcome, not on an entry of the panel where a key
+    // would change the page.
+    QCOMPARE(QApplication::focusWidget(), f.outcomeLine());
+    // The banner goes after its delay; the result line and its outcome do
+    // not, not even when the user looks at another page and comes back.
     QTRY_COMPARE(f.banner()->look(), ResultBanner::Look::Empty);
+    QCOMPARE(f.shownOutcome(), QStringLiteral("Konverzija uspješna!"));
     f.select(2);
     QVERIFY(!f.line()->isVisible());
     f.select(4);
     QVERIFY(f.line()->isVisible());
+    QCOMPARE(f.shownOutcome(), QStringLiteral("Konverzija uspješna!"));
 
     f.holdConverter();
     QTest::mouseClick(f.button(), Qt::LeftButton);
@@ -276,6 +300,7 @@ void ResultsTest::viewerMarksErrorLinesAndCopiesThePath()
 {
     ResultScreen f;
     f.select(2);
+    f.fillRequired();
     f.reply("Obrađujem Bilanca\r\nGREŠKA Bilanca exception\r\nnije GREŠKA na početku\r\nGREŠKA RDG exception\r\nkraj\r\n");
     f.run();
     LogViewer* viewer = f.openLog();
@@ -288,7 +313,15 @@ void ResultsTest::viewerMarksErrorLinesAndCopiesThePath()
 
     auto* text = viewer->findChild<QPlainTextEdit*>(QStringLiteral("logText"));
     QVERIFY(text->isReadOnly());
-    QVERIFY(QFontInfo(text->font()).fixedPitch());
+    // Columns of the log line up only when every character takes the same width,
+    // the error lines' bold included.
+    for (const bool bold : {false, true}) {
+        QFont face = text->font();
+        face.setBold(bold);
+        const QFontMetricsF metrics(face);
+        QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('W')));
+        QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iiii")), metrics.horizontalAdvance(QStringLiteral("WWWW")));
+    }
     QCOMPARE(text->toPlainText(), readText(logPath).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     const QList<int> expected = errorLinesOf(text->toPlainText());
     QCOMPARE(expected.size(), 2);
@@ -321,6 +354,7 @@ void ResultsTest::closingDuringAJob()
                                        "wait $child")
                             .arg(pidFile));
     f.select(2);
+    f.fillRequired();
     QTest::mouseClick(f.button(), Qt::LeftButton);
     QTRY_VERIFY(processAlive(pidFile));
     CallConverter& runner = f.home().conversionMode(2).runner();
@@ -366,6 +400,7 @@ void ResultsTest::closingWithoutAJob()
 {
     ResultScreen f;
     f.select(2);
+    f.fillRequired();
     f.run();
     QVERIFY(f.app->close());
     QVERIFY(!f.home().findChild<QMessageBox*>(QStringLiteral("closeQuestion")));
@@ -396,7 +431,8 @@ void ResultsTest::exportPathsInsideTheWinePrefix()
         shown << texts.join(' ');
     }
     QCOMPARE(shown, (QStringList{bil, rdg + " (ne postoji)", dop + " (ne postoji)"}));
-    QCOMPARE(f.run(), (QStringList{"-mode", "popuniUzPrethodno", "-bil", bil, "-rdg", rdg, "-dodatni", dop}));
+    const QStringList form = f.fillRequired();
+    QCOMPARE(f.run(), (QStringList{"-mode", "popuniUzPrethodno", "-in", form[0], "-bil", bil, "-rdg", rdg, "-dodatni", dop}));
     f.app->resize(800, 640);
     QTRY_COMPARE(f.screen().findChild<QScrollArea*>()->horizontalScrollBar()->maximum(), 0);
     auto* firstPath = f.find<QWidget>(QStringLiteral("kalvexPaths"))->findChild<ElidedLabel*>();
@@ -430,6 +466,7 @@ void ResultsTest::reportSwitchAndOpenReport()
 {
     ResultScreen f;
     f.select(2);
+    f.fillRequired();
     const QString folder = f.converter.scratch(QStringLiteral("Predano 2024"));
     const QString saved = folder + QStringLiteral("/GFI Trgovina 2024.xls");
     const QString report = folder + QStringLiteral("/GFI Trgovina 2024.izvjesce.html");
@@ -457,6 +494,223 @@ void ResultsTest::reportSwitchAndOpenReport()
     QVERIFY(f.buttonShown("openReportButton"));
     QTest::mouseClick(f.lineButton("openReportButton"), Qt::LeftButton);
     QCOMPARE(f.launcher->urls.last(), QUrl::fromLocalFile(output + QStringLiteral("/izvjesce.html")));
+}
+
+void ResultsTest::summaryOfAFolderJobWithDamagedForms()
+{
+    // What the converter printed for four forms, one of them not a workbook
+    // and one an NP GFI form; the line that says why the second failed does
+    // not name it.
+    ResultScreen f;
+    f.app->resize(800, 640);
+    const auto [output, paths] =
+        f.runFolderJob({"Pokvaren.xls", "Trgovina.xls", "Udruga.xls", "Usluge.xls"}, "folder_damaged_forms.txt");
+    const QString folder = QFileInfo(paths.first()).path();
+    QCOMPARE(f.banner()->text(), QStringLiteral("Konvertirano 2 od 4 obrazaca. Provjerite dnevnik."));
+    QTRY_COMPARE(f.banner()->look(), ResultBanner::Look::Empty);
+    QCOMPARE(f.shownOutcome(), QStringLiteral("Konvertirano 2 od 4 obrazaca"));
+    QCOMPARE(f.outcomeLine()->grab().toImage().pixelColor(1, f.outcomeLine()->height() / 2), theme::warningAmber);
+
+    LogViewer* viewer = f.openLog();
+    QCOMPARE(viewer->findChild<QTabWidget*>(QStringLiteral("logTabs"))->currentWidget()->objectName(),
+             QStringLiteral("summary"));
+    QCOMPARE(viewer->findChild<ElidedLabel*>(QStringLiteral("summaryOutcome"))->fullText(),
+             QStringLiteral("Konvertirano 2 od 4 obrazaca"));
+    auto* table = viewer->findChild<QTableWidget*>(QStringLiteral("formTable"));
+    QStringList rows;
+    for (int row = 0; row < table->rowCount(); ++row)
+        rows << QStringList{table->item(row, 0)->text(), table->item(row, 1)->text(), table->item(row, 2)->text()}.join(" | ");
+    QCOMPARE(rows, (QStringList{
+                       "Pokvaren.xls | greška | Datoteka " + folder +
+                           "/Pokvaren.xls nije ispravan .xls obrazac: LibreOffice je ne može otvoriti",
+                       "Trgovina.xls | u redu | ",
+                       "Udruga.xls | greška | Datoteka transferGFIinputxlsx.xlsx nema list Bilanca",
+                       "Usluge.xls | u redu | ",
+                   }));
+    // A cause that wraps takes the lines it needs at the column's width, no more.
+    QTRY_VERIFY2(table->rowHeight(0) <= 3 * table->fontMetrics().height(), qPrintable(QString::number(table->rowHeight(0))));
+    const QStringList errors =
+        viewer->findChild<QPlainTextEdit*>(QStringLiteral("errorLines"))->toPlainText().split('\n');
+    QCOMPARE(errors.size(), 5);
+    QCOMPARE(errors.first(), QStringLiteral("Nema Excel aplikacije"));
+    QCOMPARE(errors.last(), "Nisu konvertirani: " + folder + "/Pokvaren.xls, " + folder + "/Udruga.xls");
+    QCOMPARE(viewer->findChild<QLabel*>(QStringLiteral("resultPlaces"))->text(),
+             "Rezultati: " + QDir::toNativeSeparators(output) + "\nIzvješće: " +
+                 QDir::toNativeSeparators(output + "/izvjesce.html"));
+
+    // The whole log wraps its long lines and keeps the error lines marked.
+    auto* text = viewer->findChild<QPlainTextEdit*>(QStringLiteral("logText"));
+    QCOMPARE(text->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QVERIFY(text->document()->blockCount() > 700);
+    QCOMPARE(viewer->markedLines(), errorLinesOf(text->toPlainText()));
+    viewer->findChild<QTabWidget*>(QStringLiteral("logTabs"))->setCurrentWidget(text);
+    viewer->resize(400, 400);
+    QTRY_VERIFY(text->horizontalScrollBar()->maximum() == 0);
+
+    QPointer<LogViewer> closing(viewer);
+    QTest::mouseClick(viewer->findChild<QPushButton*>(QStringLiteral("closeButton")), Qt::LeftButton);
+    QTRY_VERIFY(!closing);
+}
+
+void ResultsTest::outcomeOfAJobThatEndsOutOfSight()
+{
+    ResultScreen f;
+    f.select(2);
+    f.fillRequired();
+    f.holdConverter();
+    f.reply("GREŠKA Nema Excel aplikacije\nGREŠKA Datoteka /obrasci/obavezni 1.xls nije ispravan .xls obrazac\n");
+    QSignalSpy ended(&f.home().conversionMode(2).runner(), &CallConverter::jobEnded);
+    QTest::mouseClick(f.button(), Qt::LeftButton);
+    f.select(4);
+    DrawerMenuItem* entry = f.home().navigationEntry(2);
+    QVERIFY(!entry->outcomeMark());
+    f.release();
+    QVERIFY(ended.wait(15000));
+
+    // The page that was not shown is marked in the panel, in the outcome's colour.
+    QCOMPARE(entry->outcomeMark(), std::optional<QColor>(theme::failureRed));
+    QCOMPARE(entry->accessibleDescription(), QStringLiteral("Datoteka /obrasci/obavezni 1.xls nije ispravan .xls obrazac"));
+    QVERIFY(!f.home().navigationEntry(4)->outcomeMark());
+    QTRY_COMPARE(f.banner()->look(), ResultBanner::Look::Empty);
+    QTest::qWait(500);
+
+    // Visiting the page shows the first cause after the banner has gone, and takes the mark away.
+    f.select(2);
+    QVERIFY(!entry->outcomeMark());
+    QVERIFY(entry->isSelected() && !f.home().navigationEntry(4)->isSelected());
+    QCOMPARE(f.shownOutcome(), QStringLiteral("Datoteka /obrasci/obavezni 1.xls nije ispravan .xls obrazac"));
+}
+
+void ResultsTest::closeQuestionGoesWhenTheJobEndsByItself()
+{
+    ResultScreen f;
+    f.select(2);
+    f.fillRequired();
+    f.holdConverter();
+    QSignalSpy ended(&f.home().conversionMode(2).runner(), &CallConverter::jobEnded);
+    QTest::mouseClick(f.button(), Qt::LeftButton);
+    QVERIFY(!f.app->close());
+    QPointer<QMessageBox> question = f.home().findChild<QMessageBox*>(QStringLiteral("closeQuestion"));
+    QVERIFY(question && question->isVisible());
+
+    f.release();
+    QVERIFY(ended.wait(15000));
+    QTRY_VERIFY(!question);
+    // The job was not stopped and the window stays, showing how the job went.
+    QVERIFY(f.app->isVisible());
+    QCOMPARE(f.shownOutcome(), QStringLiteral("Konverzija uspješna!"));
+    QVERIFY(f.app->close());
+}
+
+void ResultsTest::stopButtonEndsTheJobAndKeepsTheWindow()
+{
+    ResultScreen f;
+    const QString pidFile = f.converter.scratch(QStringLiteral("converter.pid"));
+    f.converter.install(QStringLiteral("echo $$ > \"%1\"\n"
+                                       "trap 'kill $child; exit 143' TERM\n"
+                                       "echo 'Obrađujem prvi obrazac'\n"
+                                       "sleep 60 & child=$!\n"
+                                       "wait $child")
+                            .arg(pidFile));
+    f.select(2);
+    f.fillRequired();
+    auto* stop = f.find<QPushButton>(QStringLiteral("stopButton"));
+    QVERIFY(stop && !stop->isVisibleTo(f.content()));
+    QSignalSpy ended(&f.home().conversionMode(2).runner(), &CallConverter::jobEnded);
+    QTest::mouseClick(f.button(), Qt::LeftButton);
+    QTRY_VERIFY(processAlive(pidFile));
+    QVERIFY(stop->isVisible() && stop->isEnabled());
+    QCOMPARE(stop->text(), QStringLiteral("Prekini"));
+
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QVERIFY(ended.wait(10000));
+    QVERIFY(!processAlive(pidFile));
+    QVERIFY(f.app->isVisible());
+    QVERIFY(!f.find<QPushButton>(QStringLiteral("stopButton"))->isVisible());
+    QVERIFY(f.button()->isEnabled());
+    QCOMPARE(f.shownOutcome(), QStringLiteral("Prekinuto na zahtjev korisnika: obrazac nije spremljen"));
+    const QString log = readText(f.converter.exeDir + QStringLiteral("/log_convertGFI.txt"));
+    QVERIFY2(log.endsWith(QStringLiteral("Obrađujem prvi obrazac\nPrekinuto na zahtjev korisnika\n")), qPrintable(log));
+}
+
+void ResultsTest::pathThatCannotBeOpened()
+{
+    // A launcher that finds nothing to open the path with.
+    struct RefusingLauncher : UrlLauncher {
+        bool launch(const QUrl&) override { return false; }
+    };
+    ResultScreen f;
+    ResultLine line(std::make_shared<RefusingLauncher>());
+    const QString folder = f.converter.scratch(QStringLiteral("Predano 2024"));
+    QDir().mkpath(folder);
+    const QString saved = folder + QStringLiteral("/GFI Trgovina 2024.xls");
+    touch(saved);
+    JobOutcome outcome = readJobOutcome(QStringLiteral("SUCCESS\n"));
+    outcome.resultPath = saved;
+    line.showOutcome(outcome);
+    line.show();
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Nothing could open")));
+    QTest::mouseClick(line.findChild<QPushButton*>(QStringLiteral("openFolderButton")), Qt::LeftButton);
+    QMessageBox* message = line.findChild<QMessageBox*>(QStringLiteral("notOpenedMessage"));
+    QVERIFY(message && message->isVisible());
+    QVERIFY(message->text().contains(QDir::toNativeSeparators(folder)));
+    QTest::mouseClick(message->findChild<QPushButton*>(QStringLiteral("copyPathButton")), Qt::LeftButton);
+    QCOMPARE(QApplication::clipboard()->text(), QDir::toNativeSeparators(folder));
+}
+
+void ResultsTest::minimumWindowKeepsButtonAndResultInView_data()
+{
+    QTest::addColumn<int>("index");
+    // The fill page with its slots shown is the longest page; page 3 has the longest title.
+    QTest::newRow("fill page, slots shown") << 1;
+    QTest::newRow("folder page") << 3;
+}
+
+void ResultsTest::minimumWindowKeepsButtonAndResultInView()
+{
+    QFETCH(int, index);
+
+    ResultScreen f;
+    f.app->resize(800, 640);
+    f.select(index);
+    if (index == 1) {
+        f.clickSwitch(QStringLiteral("kalvexSwitch"));
+        QVERIFY(f.find<QScrollArea>(QStringLiteral("optionalRow")));
+    }
+    // A long result path and every button of the result line.
+    const auto [output, paths] =
+        f.runFolderJob({"Pokvaren.xls", "Trgovina.xls", "Udruga.xls", "Usluge.xls"}, "folder_damaged_forms.txt");
+    if (index != 3) {
+        f.select(index);
+        f.fillRequired();
+        f.reply("SUCCESS\n");
+        f.run();
+    }
+    QTRY_VERIFY(f.line()->isVisible());
+    QWidget* card = f.home().findChild<QWidget*>(QStringLiteral("pageCard"));
+    const QRect visible(card->mapTo(f.app.get(), QPoint(0, 0)), card->size());
+    auto inView = [&](QWidget* widget) {
+        return widget->isVisible() && visible.contains(QRect(widget->mapTo(f.app.get(), QPoint(0, 0)), widget->size()));
+    };
+    QTRY_VERIFY(inView(f.button()));
+    QVERIFY(inView(f.line()));
+    for (auto* button : f.line()->findChildren<QPushButton*>()) {
+        if (button->isVisibleTo(f.line()))
+            QVERIFY2(inView(button) && button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+    }
+}
+
+void ResultsTest::aboutPageShowsTheVersion()
+{
+    ResultScreen f;
+    f.select(6);
+    auto* version = f.find<QLabel>(QStringLiteral("version"));
+    QVERIFY(version && version->isVisible());
+    QVERIFY2(QRegularExpression(QStringLiteral("^Verzija \\d+\\.\\d+\\.\\d+$")).match(version->text()).hasMatch(),
+             qPrintable(version->text()));
+    f.select(2);
+    QVERIFY(!f.find<QLabel>(QStringLiteral("version")));
 }
 
 QTEST_MAIN(ResultsTest)

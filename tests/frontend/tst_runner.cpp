@@ -99,6 +99,11 @@ private slots:
     void outcomeReadFromTheOutput_data();
     void outcomeReadFromTheOutput();
     void folderOutcomeNamesEachForm();
+    void failureCauses_data();
+    void failureCauses();
+    void outcomeTexts_data();
+    void outcomeTexts();
+    void stoppedFolderJobCountsWhatWasDelivered();
     void resultPathOfSingleFormJobs_data();
     void resultPathOfSingleFormJobs();
     void stoppingKillsAConverterThatDoesNotEnd();
@@ -342,8 +347,9 @@ void RunnerTest::folderJobListsWorkbooks()
     QCOMPARE(outcome->kind, JobOutcome::Kind::Partial);
     QCOMPARE(outcome->delivered, std::optional<int>(4));
     QCOMPARE(outcome->listed, std::optional<int>(5));
-    QCOMPARE(outcome->forms, (std::vector<FormResult>{{sent[0], true}, {sent[1], true}, {sent[2], true},
-                                                      {sent[3], true}, {refused, false}}));
+    QCOMPARE(outcome->forms,
+             (std::vector<FormResult>{{sent[0], true}, {sent[1], true}, {sent[2], true}, {sent[3], true},
+                                      {refused, false, "Naziv sadrži zarez, preimenujte datoteku: " + refused}}));
     QVERIFY(outcome->folderJob);
     QCOMPARE(outcome->resultPath, withOutput ? output : input);
 }
@@ -620,8 +626,11 @@ void RunnerTest::folderOutcomeNamesEachForm()
     QCOMPARE(outcome.kind, JobOutcome::Kind::Partial);
     QCOMPARE(outcome.delivered, std::optional<int>(2));
     QCOMPARE(outcome.listed, std::optional<int>(4));
-    QCOMPARE(outcome.forms, (std::vector<FormResult>{{"/f/a.xls", true}, {"/f/b,c.xls", false},
-                                                     {"/f/d.xls", false}, {"/f/e.xls", true}}));
+    QCOMPARE(outcome.forms,
+             (std::vector<FormResult>{{"/f/a.xls", true},
+                                      {"/f/b,c.xls", false, "Naziv sadrži zarez, preimenujte datoteku: /f/b,c.xls"},
+                                      {"/f/d.xls", false},
+                                      {"/f/e.xls", true}}));
 
     // Names given without their folder are matched too; an output that says
     // nothing about the run delivers nothing.
@@ -629,7 +638,90 @@ void RunnerTest::folderOutcomeNamesEachForm()
              (std::vector<FormResult>{{"/f/a.xls", true}, {"/f/d.xls", false}}));
     const JobOutcome silent = readJobOutcome("GREŠKA Nema Libre Calc aplikacije\n", QStringList{"/f/a.xls"});
     QCOMPARE(silent.kind, JobOutcome::Kind::Failure);
-    QCOMPARE(silent.forms, (std::vector<FormResult>{{"/f/a.xls", false}}));
+    // A failure of the whole run is the cause of every form.
+    QCOMPARE(silent.forms, (std::vector<FormResult>{{"/f/a.xls", false, "Nema Libre Calc aplikacije"}}));
+}
+
+void RunnerTest::failureCauses_data()
+{
+    QTest::addColumn<QStringList>("forms");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("causes");
+    QTest::addColumn<QString>("jobCause");
+
+    // The converter's lines for one form come together and in list order, but
+    // not every line names its form.
+    QTest::newRow("named by path, or by place in the list")
+        << QStringList{"/f/a.xls", "/f/b.xls", "/f/c.xls"}
+        << "GREŠKA Nema Excel aplikacije\n"
+           "Izvješće o preračunu: /o/a.izvjesce.html\n"
+           "GREŠKA Datoteka radna.xlsx nema list Bilanca\n"
+           "GREŠKA Datoteka /f/c.xls nije ispravan .xls obrazac\n"
+           "Konvertirano 1 od 3 obrazaca\n"
+           "GREŠKA Nisu konvertirani: /f/b.xls, /f/c.xls\n"
+        << QStringList{"", "Datoteka radna.xlsx nema list Bilanca", "Datoteka /f/c.xls nije ispravan .xls obrazac"}
+        << "Datoteka radna.xlsx nema list Bilanca";
+    QTest::newRow("a name inside another name does not count")
+        << QStringList{"/f/Trgovina.xls", "/f/a.xls"}
+        << "GREŠKA Datoteka Trgovina.xls je zaključana\n"
+           "GREŠKA Obrasci nemaju isti raspored redaka: list RDG, red 8\n"
+           "Konvertirano 0 od 2 obrazaca\n"
+           "GREŠKA Nisu konvertirani: /f/Trgovina.xls, /f/a.xls\n"
+        << QStringList{"Datoteka Trgovina.xls je zaključana", "Obrasci nemaju isti raspored redaka: list RDG, red 8"}
+        << "Datoteka Trgovina.xls je zaključana";
+    QTest::newRow("no line says why")
+        << QStringList{"/f/a.xls"} << "GREŠKA Nema Excel aplikacije\nKonvertirano 0 od 1 obrazaca\nGREŠKA Nisu konvertirani: /f/a.xls\n"
+        << QStringList{""} << "";
+}
+
+void RunnerTest::failureCauses()
+{
+    QFETCH(QStringList, forms);
+    QFETCH(QString, output);
+    QFETCH(QStringList, causes);
+    QFETCH(QString, jobCause);
+
+    const JobOutcome outcome = readJobOutcome(output, forms);
+    QStringList found;
+    for (const FormResult& form : outcome.forms)
+        found << form.cause;
+    QCOMPARE(found, causes);
+    QCOMPARE(outcome.cause, jobCause);
+    QCOMPARE(outcome.errorLines.size(), output.count(QStringLiteral("GREŠKA")));
+    QVERIFY(!outcome.errorLines.join('|').contains(QStringLiteral("GREŠKA")));
+}
+
+void RunnerTest::outcomeTexts_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("stoppedBy");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("success") << "SUCCESS\n" << false << "" << "Konverzija uspješna!";
+    QTest::newRow("some forms") << "Konvertirano 2 od 3 obrazaca\nGREŠKA Nisu konvertirani: /f/c.xls\n" << true << ""
+                                << "Konvertirano 2 od 3 obrazaca";
+    QTest::newRow("incomplete fill")
+        << "GREŠKA Obrazac je spremljen, ali nije potpuno popunjen: provjerite poruke iznad\n" << false << ""
+        << "Obrazac je spremljen, ali nije potpun";
+    QTest::newRow("failure with its cause") << "GREŠKA Nema Excel aplikacije\nGREŠKA Nije pronadena datoteka: /f/a.xls\n"
+                                            << false << "" << "Nije pronadena datoteka: /f/a.xls";
+    QTest::newRow("failure without a cause") << "" << false << "" << "Greška kod konverzije";
+    QTest::newRow("stopped single form") << "Obrađujem\n" << false << "Prekinuto na zahtjev korisnika"
+                                         << "Prekinuto na zahtjev korisnika: obrazac nije spremljen";
+}
+
+void RunnerTest::outcomeTexts()
+{
+    QFETCH(QString, output);
+    QFETCH(bool, folder);
+    QFETCH(QString, stoppedBy);
+    QFETCH(QString, text);
+
+    JobOutcome outcome = readJobOutcome(output, folder ? std::optional<QStringList>({"/f/a.xls", "/f/b.xls", "/f/c.xls"})
+                                                       : std::nullopt);
+    outcome.stoppedBy = stoppedBy;
+    QCOMPARE(outcomeText(outcome), text);
 }
 
 void RunnerTest::resultPathOfSingleFormJobs_data()
@@ -700,6 +792,39 @@ void RunnerTest::stoppingKillsAConverterThatDoesNotEnd()
     QVERIFY(outcome->output.contains(QLatin1String("ARG<pretvoriGFI>\n")));
     QVERIFY(outcome->output.endsWith(QStringLiteral("Obrađujem\nPrekinuto zatvaranjem programa\n")));
     QCOMPARE(readText(outcome->logPath), outcome->output);
+}
+
+void RunnerTest::stoppedFolderJobCountsWhatWasDelivered()
+{
+    FakeConverter converter;
+    const QString input = converter.scratch(QStringLiteral("stari"));
+    const QString output = converter.scratch(QStringLiteral("novi"));
+    QVERIFY(QDir().mkpath(input) && QDir().mkpath(output));
+    for (const char* name : {"a.xls", "b.xls", "c.xls"})
+        touch(input + QLatin1Char('/') + QLatin1String(name));
+    // Left from an earlier run: not delivered by this one.
+    touch(output + QStringLiteral("/c.xls"), QDateTime::currentDateTime().addDays(-2));
+    // The first form is delivered, then the converter works on until it is stopped.
+    converter.install(QStringLiteral("echo x > \"%1/a.xls\"\n"
+                                     "trap 'kill $child; exit 143' TERM\n"
+                                     "sleep 60 & child=$!\nwait $child")
+                          .arg(output));
+    CallConverter runner(converter.settings());
+    QSignalSpy ended(&runner, &CallConverter::jobEnded);
+    runner.callMethodKonvertirajGFIVisestruko(slotList({input, QStringLiteral("/obrasci/prazan.xls")}),
+                                              slotList({output}));
+    QTRY_VERIFY(QFileInfo::exists(output + QStringLiteral("/a.xls")));
+    runner.stopJobs(kStoppedByUserLine);
+    QVERIFY(ended.wait(10000));
+
+    const auto outcome = ended.first().first().value<OutcomeValue>();
+    QVERIFY(outcome);
+    QCOMPARE(outcome->stoppedBy, kStoppedByUserLine);
+    QCOMPARE(outcome->kind, JobOutcome::Kind::Partial);
+    QCOMPARE(outcome->forms, (std::vector<FormResult>{{input + "/a.xls", true}, {input + "/b.xls", false},
+                                                      {input + "/c.xls", false}}));
+    QCOMPARE(outcomeText(*outcome), QStringLiteral("Prekinuto na zahtjev korisnika: konvertirano 1 od 3 obrazaca"));
+    QVERIFY(readText(outcome->logPath).endsWith(QStringLiteral("\nPrekinuto na zahtjev korisnika\n")));
 }
 
 QTEST_GUILESS_MAIN(RunnerTest)

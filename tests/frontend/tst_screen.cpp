@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vetrano;
@@ -34,7 +35,9 @@ private slots:
     void bannerLooks_data();
     void bannerLooks();
     void pagesKeepPathsAndTheirOwnJobs();
-    void folderPageWithoutInputFolder();
+    void requiredSlotsNamedBeforeAJob_data();
+    void requiredSlotsNamedBeforeAJob();
+    void folderPageCountsItsForms();
     void navigationPanel();
     void windowSizeRequests();
     void refusedMinimumSizeStopsTheRequests();
@@ -181,11 +184,11 @@ void ScreenTest::fillPageJobsFollowTheSwitches()
 {
     Fixture f;
     f.select(1);
-    QCOMPARE(f.run(), (QStringList{"-mode", "popuniUzPrethodno", "-bil", "c:\\KALVEX\\EXPORT\\GFI_POD_BIL.csv", "-rdg",
-                                   "c:\\KALVEX\\EXPORT\\GFI_POD_RDG.csv", "-dodatni",
-                                   "c:\\KALVEX\\EXPORT\\GFI_POD_DOP.csv"}));
-
     f.choose(QStringLiteral("mandatoryRow"), 0, QStringLiteral("/obrasci/konvertirani 2022.xls"));
+    QCOMPARE(f.run(), (QStringList{"-mode", "popuniUzPrethodno", "-in", "/obrasci/konvertirani 2022.xls", "-bil",
+                                   "c:\\KALVEX\\EXPORT\\GFI_POD_BIL.csv", "-rdg", "c:\\KALVEX\\EXPORT\\GFI_POD_RDG.csv",
+                                   "-dodatni", "c:\\KALVEX\\EXPORT\\GFI_POD_DOP.csv"}));
+
     f.choose(QStringLiteral("outputRow"), 0, QStringLiteral("/obrasci/gotov.xls"));
     f.clickSwitch(QStringLiteral("kalvexSwitch"));
     f.choose(QStringLiteral("optionalRow"), 2, QStringLiteral("/izvoz/dodatni.csv"));
@@ -220,7 +223,9 @@ void ScreenTest::periodDropdownOnNpPages()
     QCOMPARE(f.home().conversionMode(4).selectedPeriod, QStringLiteral("2022-06"));
     QTRY_VERIFY(f.find<QComboBox>(QStringLiteral("periodBox")) != box);
     QCOMPARE(f.find<QComboBox>(QStringLiteral("periodBox"))->currentText(), QStringLiteral("2022-06"));
-    QCOMPARE(f.run(), (QStringList{"-mode", "pretvoriNP", "-razdoblje", "2022-06", "-izvjesce"}));
+    const QStringList forms = f.fillRequired();
+    QCOMPARE(f.run(), (QStringList{"-mode", "pretvoriNP", "-default", forms[0], "-in", forms[1], "-razdoblje", "2022-06",
+                                   "-izvjesce"}));
 
     // The other NP page keeps its own choice.
     f.select(5);
@@ -234,6 +239,7 @@ void ScreenTest::buttonFollowsTheRunningJob()
     Fixture f;
     f.holdConverter();
     f.select(2);
+    f.fillRequired();
     CallConverter& runner = f.home().conversionMode(2).runner();
     QSignalSpy ended(&runner, &CallConverter::jobEnded);
 
@@ -277,6 +283,7 @@ void ScreenTest::bannerLooks()
     Fixture f;
     f.reply(output);
     f.select(2);
+    f.fillRequired();
     f.run();
 
     ResultBanner* banner = f.banner();
@@ -298,6 +305,7 @@ void ScreenTest::pagesKeepPathsAndTheirOwnJobs()
     Fixture f;
     f.select(2);
     f.choose(QStringLiteral("mandatoryRow"), 0, QStringLiteral("C:\\Obrasci\\gfi_2021.xls"));
+    f.choose(QStringLiteral("mandatoryRow"), 1, QStringLiteral("C:\\Obrasci\\prazan_2022.xls"));
     f.select(4);
     for (MyFileItem* card : f.cards(QStringLiteral("mandatoryRow")))
         QVERIFY(!card->file()->path.has_value());
@@ -331,20 +339,85 @@ void ScreenTest::pagesKeepPathsAndTheirOwnJobs()
              std::optional<QString>(QStringLiteral("C:\\Obrasci\\gfi_2021.xls")));
 }
 
-void ScreenTest::folderPageWithoutInputFolder()
+void ScreenTest::requiredSlotsNamedBeforeAJob_data()
 {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QStringList>("required");
+    QTest::newRow("fill") << 1 << QStringList{"GFI Obrazac - Konvertirani"};
+    QTest::newRow("GFI") << 2 << QStringList{"GFI Obrazac - 2021. godina", "GFI Prazan Obrazac - za 2022. godinu"};
+    QTest::newRow("GFI folder") << 3
+                                << QStringList{"Direktorij GFI Obrasci - 2021. godina", "GFI Prazan Obrazac - za 2022. godinu"};
+    QTest::newRow("NP GFI folder") << 5
+                                   << QStringList{"GFI NP Obrazac - predložak za 2022. godinu",
+                                                  "Direktorij GFI NP Obrasci - 2021. godina"};
+}
+
+void ScreenTest::requiredSlotsNamedBeforeAJob()
+{
+    QFETCH(int, index);
+    QFETCH(QStringList, required);
+
     Fixture f;
-    f.select(3);
-    CallConverter& runner = f.home().conversionMode(3).runner();
+    f.select(index);
+    CallConverter& runner = f.home().conversionMode(index).runner();
     StreamRecorder progress(runner.stream().controller());
+    auto note = [&f] {
+        auto* label = f.find<QLabel>(QStringLiteral("missingSlots"));
+        return label && label->isVisibleTo(f.content()) ? label->text() : QStringLiteral("<hidden>");
+    };
+    QCOMPARE(note(), QStringLiteral("<hidden>"));
+
+    // Nothing is started; the page says what is missing, beside the slots.
     QTest::mouseClick(f.button(), Qt::LeftButton);
     QTest::qWait(200);
-
-    QCOMPARE(progress.values.size(), std::size_t(2));
-    QCOMPARE(progress.values.front(), TextValue(kStartProgressText));
-    QVERIFY(f.button()->isEnabled());
-    QCOMPARE(f.banner()->look(), ResultBanner::Look::Empty);
     QCOMPARE(f.converter.runs(), 0);
+    QVERIFY(progress.values.empty());
+    QVERIFY(f.button()->isEnabled());
+    QCOMPARE(note(), QStringLiteral("Odaberite prije konvertiranja: ") + required.join(QStringLiteral(", ")));
+
+    // Each slot filled leaves the note; the last one takes it away.
+    QTemporaryDir folder;
+    const QList<MyFileItem*> cards = f.cards(QStringLiteral("mandatoryRow"));
+    for (int i = 0; i < cards.size(); ++i) {
+        const bool isFolder = cards[i]->file()->type == MyFileType::dir;
+        f.choose(QStringLiteral("mandatoryRow"), i, isFolder ? folder.path() : QStringLiteral("/obrasci/a.xls"));
+        const QStringList left = required.mid(i + 1);
+        QCOMPARE(note(), left.isEmpty() ? QStringLiteral("<hidden>")
+                                        : QStringLiteral("Odaberite prije konvertiranja: ") + left.join(", "));
+    }
+    f.run();
+    QCOMPARE(f.converter.runs(), 1);
+}
+
+void ScreenTest::folderPageCountsItsForms()
+{
+    Fixture f;
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("obrasci 2022"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/d.xls")));
+    for (const char* name : {"a.xls", "B.XLS", "c.xlsx", "x,y.xls", "opis.txt"})
+        QVERIFY(QFile(folder + QLatin1Char('/') + QLatin1String(name)).open(QIODevice::WriteOnly));
+    auto count = [&f] {
+        auto* label = f.find<QLabel>(QStringLiteral("folderCount"));
+        return label && label->isVisibleTo(f.content()) ? label->text() : QStringLiteral("<hidden>");
+    };
+
+    for (int index : {3, 5}) {
+        f.select(index);
+        QCOMPARE(count(), QStringLiteral("<hidden>"));
+        const int slot = index == 3 ? 0 : 1;
+        f.choose(QStringLiteral("mandatoryRow"), slot, folder);
+        // The folder job's own listing: any case of the extension, sub-folders too.
+        QCOMPARE(count(), QStringLiteral("Obrazaca (.xls) u mapi: 4, od toga sa zarezom u nazivu, koji se ne "
+                                         "konvertiraju: 1"));
+        f.choose(QStringLiteral("mandatoryRow"), slot, root.filePath(QStringLiteral("nema je")));
+        QCOMPARE(count(), QStringLiteral("Mapu nije moguće pročitati: ") +
+                              QDir::toNativeSeparators(root.filePath(QStringLiteral("nema je"))));
+    }
+    // Pages without a folder slot say nothing about folders.
+    f.select(2);
+    f.fillRequired();
+    QCOMPARE(count(), QStringLiteral("<hidden>"));
 }
 
 void ScreenTest::navigationPanel()

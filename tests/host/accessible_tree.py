@@ -16,12 +16,17 @@ from gi.repository import Atspi  # noqa: E402
 
 
 def visit(node, found):
+    if node is None:
+        return
     try:
         states = node.get_state_set()
         showing = states.contains(Atspi.StateType.SHOWING)
         extents = node.get_extents(Atspi.CoordType.SCREEN)
         found.append({"role": node.get_role_name(), "name": node.get_name(), "showing": showing,
                       "enabled": states.contains(Atspi.StateType.ENABLED),
+                      "focused": states.contains(Atspi.StateType.FOCUSED),
+                      "checked": states.contains(Atspi.StateType.CHECKED),
+                      "description": node.get_description() or "",
                       "x": extents.x, "y": extents.y, "width": extents.width, "height": extents.height})
         for index in range(node.get_child_count()):
             visit(node.get_child_at_index(index), found)

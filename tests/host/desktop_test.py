@@ -17,6 +17,8 @@ import tempfile
 import time
 import unittest
 import urllib.parse
+import zlib
+import struct
 
 PROGRAM = "vetrano_gfi_tool"
 TITLE = "vetrano_gfi_tool"
@@ -33,12 +35,12 @@ def end_with_this_process():
 class VirtualDisplay:
     """An Xvfb server on a display number it picks itself."""
 
-    def __init__(self):
+    def __init__(self, size="3000x2000"):
         read_end, write_end = os.pipe()
         # Without -noreset the server resets when its last client leaves and
         # refuses the next program for a moment.
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "3000x2000x24", "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=end_with_this_process)
         os.close(write_end)
@@ -159,6 +161,49 @@ def size_limits(display, window, timeout=10):
             size = lambda match: tuple(map(int, match.groups())) if match else None
             return size(minimum), size(maximum)
         time.sleep(0.2)
+
+
+def screenshot(display, window, path):
+    """Writes what the window shows as a PNG file, read straight from the X server."""
+    x11lib = ctypes.CDLL("libX11.so.6")
+    x11lib.XOpenDisplay.restype = ctypes.c_void_p
+    x11lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11lib.XGetImage.restype = ctypes.c_void_p
+    x11lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                 ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    x11lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    _, _, width, height = geometry(display, window)
+    connection = x11lib.XOpenDisplay(display.name.encode())
+    if not connection:
+        raise AssertionError("cannot reach the display for a screenshot")
+    try:
+        image = x11lib.XGetImage(connection, int(window, 0), 0, 0, width, height, 0xFFFFFFFF, 2)
+        if not image:
+            raise AssertionError("the X server gave no image of the window")
+        # XImage: width, height, xoffset, format (4 ints), data, then six ints
+        # ending in bytes_per_line, then bits_per_pixel; a 24-bit screen is
+        # 32 bits a pixel, blue first.
+        header = ctypes.string_at(image, 52)
+        data = struct.unpack_from("P", header, 16)[0]
+        bytes_per_line, bits_per_pixel = struct.unpack_from("ii", header, 44)
+        if bits_per_pixel != 32:
+            raise AssertionError("unexpected pixel size %d" % bits_per_pixel)
+        pixels = ctypes.string_at(data, bytes_per_line * height)
+        rows = bytearray()
+        for y in range(height):
+            line = pixels[y * bytes_per_line:y * bytes_per_line + 4 * width]
+            rgb = bytearray(3 * width)
+            rgb[0::3], rgb[1::3], rgb[2::3] = line[2::4], line[1::4], line[0::4]
+            rows += b"\x00" + rgb
+    finally:
+        x11lib.XCloseDisplay(connection)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    with open(path, "wb") as png:
+        png.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                  + chunk(b"IDAT", zlib.compress(bytes(rows), 6)) + chunk(b"IEND", b""))
 
 
 def close(display, window):
@@ -283,7 +328,13 @@ class ConversionByClickingTest(DisplayTestCase):
         listing = subprocess.run([os.environ.get("VETRANO_SYSTEM_PYTHON", "/usr/bin/python3"), self.tree_script, PROGRAM],
                                  env=self.display.env(self.home, DBUS_SESSION_BUS_ADDRESS=self.bus.address),
                                  capture_output=True, text=True, timeout=30, check=True)
-        return [found for found in json.loads(listing.stdout) if found["showing"]]
+        found = [found for found in json.loads(listing.stdout) if found["showing"]]
+        # A scaled program tells its places in unscaled pixels; the mouse needs the screen's.
+        scale = getattr(self, "coordinate_scale", 1)
+        for one in found:
+            for key in ["x", "y", "width", "height"]:
+                one[key] = round(one[key] * scale)
+        return found
 
     def wait_for(self, role, name, timeout=30, starts=False):
         """The showing object of the role whose name is, or starts with, the given text."""
@@ -307,6 +358,146 @@ class ConversionByClickingTest(DisplayTestCase):
     def click(self, found):
         x11(self.display, "xdotool", "mousemove", str(found["x"] + found["width"] // 2),
             str(found["y"] + found["height"] // 2), "click", "1")
+
+    def start_program(self, xdg_open_status=0, **env):
+        """The installed program, with an xdg-open that records what it is asked to open."""
+        tools = os.path.join(self.home, "bin")
+        os.makedirs(tools, exist_ok=True)
+        self.opened = os.path.join(self.home, "opened.txt")
+        with open(os.path.join(tools, "xdg-open"), "w") as script:
+            script.write('#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s"\nexit %d\n' % (self.opened, xdg_open_status))
+        os.chmod(os.path.join(tools, "xdg-open"), 0o755)
+        started = self.start(os.path.join(self.prefix, "bin", PROGRAM), DBUS_SESSION_BUS_ADDRESS=self.bus.address,
+                             QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", PATH=tools + os.pathsep + os.environ["PATH"], **env)
+        window = started.window()
+        self.coordinate_scale = float(env.get("QT_SCALE_FACTOR", 1))
+        return started, window
+
+    def folder_of_forms(self, good=2, damaged=True):
+        """Last year's forms in a folder, the new blank form and an output folder."""
+        forms = os.path.join(self.home, "Obrasci 2023")
+        os.makedirs(forms)
+        for number in range(good):
+            shutil.copy(os.path.join(self.examples, "gfi", "GFI-2022-prethodna.xls"),
+                        os.path.join(forms, "GFI Tvrtka %d d.o.o. 2023.xls" % (number + 1)))
+        if damaged:
+            with open(os.path.join(forms, "Pokvaren.xls"), "w") as broken:
+                broken.write("ovo nije obrazac\n")
+        blank = os.path.join(self.home, "GFI prazan 2024.xls")
+        shutil.copy(os.path.join(self.examples, "gfi", "GFI-2023-prazan.xls"), blank)
+        output = os.path.join(self.home, "Predano 2024")
+        os.makedirs(output)
+        return forms, blank, output
+
+    def assert_in_window(self, window, found):
+        x, y, width, height = geometry(self.display, window)
+        self.assertTrue(x <= found["x"] and found["x"] + found["width"] <= x + width
+                        and y <= found["y"] and found["y"] + found["height"] <= y + height,
+                        "%s %r lies outside the window %s" % (found["role"], found["name"], (x, y, width, height)))
+
+    def save_screenshot(self, window, name):
+        folder = os.environ.get("VETRANO_SCREENSHOTS") or os.path.join(self.home, "slike")
+        os.makedirs(folder, exist_ok=True)
+        screenshot(self.display, window, os.path.join(folder, name))
+
+    def folder_job_at_the_smallest_window(self, scale):
+        forms, blank, output = self.folder_of_forms()
+        # A desktop without a program for folders: xdg-open fails.
+        started, window = self.start_program(xdg_open_status=3, QT_SCALE_FACTOR=str(scale))
+        self.click(self.wait_for("push button", "GFI - višestruko"))
+        self.pick("Direktorij GFI Obrasci - ", forms)
+        self.wait_for("label", "Obrazaca (.xls) u mapi: 3")
+        self.pick("GFI Prazan Obrazac - ", blank)
+        self.pick("Spremi kao", output)
+
+        # At the smallest size the slots scroll; the button stays in view.
+        self.assertEqual(size_limits(self.display, window)[0], (round(800 * scale), round(640 * scale)))
+        x11(self.display, "xdotool", "windowsize", window, str(round(800 * scale)), str(round(640 * scale)))
+        deadline = time.monotonic() + 10
+        while geometry(self.display, window)[2:] != (round(800 * scale), round(640 * scale)):
+            self.assertLess(time.monotonic(), deadline, "the window did not take its smallest size")
+            time.sleep(0.2)
+        start = self.wait_for("push button", "Konvertiraj")
+        self.assert_in_window(window, start)
+        self.click(start)
+
+        # The outcome stays after the banner has gone, with the keyboard on it.
+        outcome = self.wait_for("label", "Konvertirano 2 od 3 obrazaca", timeout=240)
+        self.assertTrue(outcome["focused"], outcome)
+        deadline = time.monotonic() + 10
+        while any(found["name"].endswith("Provjerite dnevnik.") for found in self.objects()):
+            self.assertLess(time.monotonic(), deadline, "the banner did not clear")
+            time.sleep(0.3)
+        outcome = self.wait_for("label", "Konvertirano 2 od 3 obrazaca")
+        self.assertTrue(outcome["focused"], outcome)
+        for role, name in [("label", "Konvertirano 2 od 3 obrazaca"), ("push button", "Konvertiraj"),
+                           ("push button", "Otvori mapu"), ("push button", "Otvori izvješće"),
+                           ("push button", "Prikaži dnevnik")]:
+            self.assert_in_window(window, self.wait_for(role, name))
+        self.save_screenshot(window, "mapa-%d-posto.png" % round(100 * scale))
+
+        # The log opens on its summary: which form failed and why.
+        self.click(self.wait_for("push button", "Prikaži dnevnik"))
+        cause = "Datoteka %s nije ispravan .xls obrazac: LibreOffice je ne može otvoriti" % os.path.join(forms, "Pokvaren.xls")
+        # The cause wraps in its column and the row takes no more room than that.
+        self.assertLess(self.wait_for("table cell", cause)["height"], 60 * scale)
+        viewer = x11(self.display, "xdotool", "search", "--onlyvisible", "--name", "^Dnevnik").split()[0]
+        self.save_screenshot(viewer, "dnevnik-%d-posto.png" % round(100 * scale))
+        self.click(self.wait_for("push button", "Zatvori"))
+        deadline = time.monotonic() + 10
+        while any(found["role"] == "table cell" and found["name"] == cause for found in self.objects()):
+            self.assertLess(time.monotonic(), deadline, "the log stayed open")
+            time.sleep(0.3)
+
+        # Nothing could open the folder: the user gets its path to copy.
+        self.click(self.wait_for("push button", "Otvori mapu"))
+        copy = self.wait_for("push button", "Kopiraj putanju", timeout=20)
+        self.assertTrue(any(found["role"] == "label" and output in found["name"] for found in self.objects()))
+        self.click(copy)
+        self.wait_until_gone("dialog")
+        with open(self.opened) as asked:
+            self.assertEqual(asked.read().splitlines(), ["file://" + urllib.parse.quote(output)])
+
+        close(self.display, window)
+        code, _, err = started.finish()
+        self.assertEqual(code, 0, err)
+
+    def test_folder_job_with_a_damaged_form_at_the_smallest_window(self):
+        self.folder_job_at_the_smallest_window(1)
+
+    def test_folder_job_with_a_damaged_form_at_the_smallest_window_scaled(self):
+        self.folder_job_at_the_smallest_window(1.5)
+
+    def test_stopping_a_folder_job_keeps_the_window(self):
+        forms, blank, output = self.folder_of_forms(good=8, damaged=False)
+        started, window = self.start_program()
+        self.click(self.wait_for("push button", "GFI - višestruko"))
+        self.pick("Direktorij GFI Obrasci - ", forms)
+        self.pick("GFI Prazan Obrazac - ", blank)
+        self.pick("Spremi kao", output)
+        self.click(self.wait_for("push button", "Konvertiraj"))
+        # Stopped as soon as a form has been delivered.
+        stop = self.wait_for("push button", "Prekini")
+        deadline = time.monotonic() + 240
+        while not any(name.endswith(".xls") for name in os.listdir(output)):
+            self.assertLess(time.monotonic(), deadline, "no form was delivered")
+            time.sleep(0.1)
+        self.click(stop)
+
+        stopped = self.wait_for("label", "Prekinuto na zahtjev korisnika: konvertirano ", timeout=60, starts=True)
+        delivered = int(re.search(r"konvertirano (\d+) od 8 obrazaca$", stopped["name"]).group(1))
+        self.assertGreaterEqual(delivered, 1)
+        self.assertEqual(delivered, len([name for name in os.listdir(output) if name.endswith(".xls")]))
+        self.assertIsNone(started.process.poll())
+        self.save_screenshot(window, "prekinuto.png")
+        with open(os.path.join(self.prefix, PROGRAM_DIR, "log_convertGFIMultiple.txt"), encoding="utf-8") as log:
+            self.assertEqual(log.read().splitlines()[-1], "Prekinuto na zahtjev korisnika")
+        # The page is ready for the next job.
+        self.assertTrue(self.wait_for("push button", "Konvertiraj")["enabled"])
+
+        close(self.display, window)
+        code, _, err = started.finish()
+        self.assertEqual(code, 0, err)
 
     def pick(self, chooser, path):
         """Opens a slot's file dialog and types the path into it."""
@@ -375,6 +566,26 @@ class ConversionByClickingTest(DisplayTestCase):
         close(self.display, window)
         code, _, err = started.finish()
         self.assertEqual(code, 0, err)
+
+
+class SmallScreenTest(DisplayTestCase):
+    """A screen as wide as the window the program asks for."""
+
+    prefix = os.environ.get("VETRANO_PREFIX", "")
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = VirtualDisplay("1280x1024")
+
+    def test_window_opens_inside_the_screen(self):
+        started = self.start(os.path.join(self.prefix, "bin", PROGRAM))
+        window = started.window()
+        x, y, width, height = geometry(self.display, window)
+        self.assertGreaterEqual(x, 0)
+        self.assertLessEqual(x + width, 1280)
+        self.assertEqual((width, height), (1280, 720))
+        close(self.display, window)
+        self.assertEqual(started.finish()[0], 0)
 
 
 class PackageTest(DisplayTestCase):

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <memory>
@@ -24,6 +25,8 @@ private slots:
     void initTestCase();
 
     void opensWithTheViewFillingIt();
+    void placedInsideTheAvailableArea_data();
+    void placedInsideTheAvailableArea();
     void closingReleasesTheViewAndEndsTheLoopWithZero();
     void closingWithoutQuitLeavesTheLoopRunning();
     void contentMayRefuseClosing();
@@ -63,6 +66,31 @@ int HostWindowTest::runEventLoopUntilEnd()
     return QCoreApplication::exec();
 }
 
+void HostWindowTest::placedInsideTheAvailableArea_data()
+{
+    // Relative to the screen's available area, whatever its size.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QTest::addColumn<QRect>("wanted");
+    QTest::addColumn<QRect>("placed");
+    const QRect fits(area.topLeft() + QPoint(10, 10), area.size() - QSize(40, 40));
+    QTest::newRow("fits") << fits << fits;
+    QTest::newRow("10 past the right edge")
+        << QRect(area.left() + 10, area.top() + 10, area.width(), area.height() / 2)
+        << QRect(area.left(), area.top() + 10, area.width(), area.height() / 2);
+    QTest::newRow("past the bottom") << QRect(area.left(), area.bottom() - 20, 100, 100)
+                                     << QRect(area.left(), area.bottom() - 99, 100, 100);
+    QTest::newRow("larger than the screen") << QRect(area.topLeft() + QPoint(10, 10), area.size() * 2) << area;
+    QTest::newRow("left of the screen") << QRect(area.left() - 50, area.top() - 5, 100, 100)
+                                        << QRect(area.topLeft(), QSize(100, 100));
+}
+
+void HostWindowTest::placedInsideTheAvailableArea()
+{
+    QFETCH(QRect, wanted);
+    QFETCH(QRect, placed);
+    QCOMPARE(insideAvailableArea(wanted), placed);
+}
+
 void HostWindowTest::opensWithTheViewFillingIt()
 {
     auto host = openWindow();
@@ -70,8 +98,10 @@ void HostWindowTest::opensWithTheViewFillingIt()
     QWidget* window = host->window();
     QVERIFY(window && window->isWindow() && window->isVisible());
     QCOMPARE(window->windowTitle(), QStringLiteral("vetrano_gfi_tool"));
-    QCOMPARE(window->pos(), QPoint(10, 10));
-    QCOMPARE(window->size(), QSize(1280, 720));
+    // As asked where the screen has room (the display test's screen has), else inside the screen.
+    const QRect placed = insideAvailableArea(QRect(10, 10, 1280, 720));
+    QCOMPARE(window->pos(), placed.topLeft());
+    QCOMPARE(window->size(), placed.size());
 
     QWidget* view = host->viewController()->view();
     QVERIFY(view);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -127,18 +128,33 @@ inline QString outputOf(const OutcomeValue& outcome)
 // Pickers that answer from a queue and remember which operation was asked.
 class FakeFiles : public Files {
 public:
-    void getCsvFilePath(QWidget*, Answer answer) override { respond(QStringLiteral("getCsvFilePath"), answer); }
-    void getExcelFilePath2(QWidget*, Answer answer) override { respond(QStringLiteral("getExcelFilePath2"), answer); }
-    void setOutputPath(QWidget*, Answer answer) override { respond(QStringLiteral("setOutputPath"), answer); }
-    void getDirectoryPath2(QWidget*, Answer answer) override { respond(QStringLiteral("getDirectoryPath2"), answer); }
+    void getCsvFilePath(QWidget*, const QString& start, Answer answer) override
+    {
+        respond(QStringLiteral("getCsvFilePath"), start, answer);
+    }
+    void getExcelFilePath2(QWidget*, const QString& start, Answer answer) override
+    {
+        respond(QStringLiteral("getExcelFilePath2"), start, answer);
+    }
+    void setOutputPath(QWidget*, const QString& start, Answer answer) override
+    {
+        respond(QStringLiteral("setOutputPath"), start, answer);
+    }
+    void getDirectoryPath2(QWidget*, const QString& start, Answer answer) override
+    {
+        respond(QStringLiteral("getDirectoryPath2"), start, answer);
+    }
 
     std::deque<QString> answers;
     QStringList calls;
+    // The folder each picker was asked to open in.
+    QStringList startFolders;
 
 private:
-    void respond(const QString& operation, const Answer& answer)
+    void respond(const QString& operation, const QString& start, const Answer& answer)
     {
         calls << operation;
+        startFolders << start;
         QString path;
         if (!answers.empty()) {
             path = answers.front();
@@ -146,6 +162,15 @@ private:
         }
         answer(path);
     }
+};
+
+// Remembered folders kept in memory, as the settings would keep them.
+class MemoryFolders : public FolderMemory {
+public:
+    QString folderFor(const QString& key) const override { return folders.value(key); }
+    void remember(const QString& key, const QString& folder) override { folders.insert(key, folder); }
+
+    QMap<QString, QString> folders;
 };
 
 class RecordingWindowSize : public WindowSizePlugin {

@@ -31,6 +31,7 @@ struct Fixture {
         reply("SUCCESS\n");
         AppEnvironment environment;
         environment.files = files;
+        environment.folders = folders;
         environment.today = [] { return QDate(2023, 6, 15); };
         environment.runnerSettings = converter.settings(std::chrono::milliseconds(100), std::chrono::milliseconds(400));
         environment.windowSize = windowSize;
@@ -131,6 +132,21 @@ struct Fixture {
         QTest::mouseClick(list[position]->findChild<CircleIconButton*>(QStringLiteral("chooseButton")), Qt::LeftButton);
     }
 
+    // Gives every required slot of the shown page that has no path one, so
+    // that its button starts the converter; the paths need not exist.
+    QStringList fillRequired()
+    {
+        QStringList paths;
+        const QList<MyFileItem*> list = cards(QStringLiteral("mandatoryRow"));
+        for (int i = 0; i < list.size(); ++i) {
+            if (list[i]->file()->isSet())
+                continue;
+            paths << QStringLiteral("/obrasci/obavezni %1.xls").arg(i + 1);
+            choose(QStringLiteral("mandatoryRow"), i, paths.last());
+        }
+        return paths;
+    }
+
     StartButton* button() { return find<StartButton>(QStringLiteral("startButton")); }
     ResultBanner* banner() { return find<ResultBanner>(QStringLiteral("resultBanner")); }
 
@@ -150,6 +166,7 @@ struct Fixture {
 
     FakeConverter converter;
     std::shared_ptr<FakeFiles> files = std::make_shared<FakeFiles>();
+    std::shared_ptr<MemoryFolders> folders = std::make_shared<MemoryFolders>();
     std::shared_ptr<RecordingWindowSize> windowSize = std::make_shared<RecordingWindowSize>();
     std::shared_ptr<RecordingUrlLauncher> launcher = std::make_shared<RecordingUrlLauncher>();
     std::unique_ptr<MyApp> app;
