@@ -1,5 +1,7 @@
 #include "izvjesce/IzvjesceHtml.h"
 
+#include "xlsx/CellRef.h"
+
 #include <cstdio>
 #include <filesystem>
 

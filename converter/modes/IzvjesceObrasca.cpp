@@ -7,6 +7,7 @@
 #include "izvjesce/Iznos.h"
 #include "izvjesce/Zbrojevi.h"
 #include "office/FileSystem.h"
+#include "workbook/XlsxWorkbook.h"
 #include "office/InterruptCleanup.h"
 #include "office/WorkingNames.h"
 #include "prijenos/PrijenosIznosa.h"
@@ -66,7 +67,7 @@ IzvjesceObrasca::IzvjesceObrasca(ModeContext& ctx, const office::BridgeProfile& 
     izvjesce_.zaglavlje.vrijeme_izrade = ctx.sada.value_or(ctx.danas);
 }
 
-void IzvjesceObrasca::zapamtiPrazno(const xlsx::Worksheet& refStrPrazno) {
+void IzvjesceObrasca::zapamtiPrazno(const workbook::Sheet& refStrPrazno) {
     prazno_.clear();
     for (int red = 1; red <= kZadnjiRedZaglavlja; ++red) {
         for (int stupac = 1; stupac <= kZadnjiStupacZaglavlja; ++stupac) {
@@ -75,12 +76,12 @@ void IzvjesceObrasca::zapamtiPrazno(const xlsx::Worksheet& refStrPrazno) {
     }
 }
 
-void IzvjesceObrasca::prijenos(const xlsx::Workbook& staroKnjiga, const xlsx::Workbook& novoKnjiga,
+void IzvjesceObrasca::prijenos(const workbook::Workbook& staroKnjiga, const workbook::Workbook& novoKnjiga,
                                const std::vector<SheetZaPopunjavanje>& listovi, const std::vector<PrenesenRedak>& redci,
                                const std::optional<std::int64_t>& staraGodina) {
     // The workbook API hands out sheets only from a non-const workbook.
-    auto& stari = const_cast<xlsx::Workbook&>(staroKnjiga);
-    auto& novi = const_cast<xlsx::Workbook&>(novoKnjiga);
+    auto& stari = const_cast<workbook::Workbook&>(staroKnjiga);
+    auto& novi = const_cast<workbook::Workbook&>(novoKnjiga);
     izvjesce::ZaglavljeIzvjesca& z = izvjesce_.zaglavlje;
     z.naziv_subjekta = tekstCelije(stari.sheet("RefStr").cell("C29"));
     z.oib = tekstCelije(stari.sheet("RefStr").cell("C27"));
@@ -95,7 +96,7 @@ void IzvjesceObrasca::prijenos(const xlsx::Workbook& staroKnjiga, const xlsx::Wo
             if (p.sheet == raspored.sheet_name) lista.push_back(p);
         }
         izvjesce::ListIzvjesca list = izvjesce::listIzPrijenosa(raspored, lista, z.preracun);
-        const xlsx::Worksheet& sheet = novi.sheet(raspored.sheet_name);
+        const workbook::Sheet& sheet = novi.sheet(raspored.sheet_name);
         const int stupac = raspored.prethodna_column;
         try {
             izvjesce::izracunajZbrojeve(
@@ -125,7 +126,7 @@ void IzvjesceObrasca::prijenos(const xlsx::Workbook& staroKnjiga, const xlsx::Wo
         }
         izvjesce_.listovi.push_back(std::move(list));
     }
-    const xlsx::Worksheet& zaglavlje = novi.sheet("RefStr");
+    const workbook::Sheet& zaglavlje = novi.sheet("RefStr");
     for (const auto& [mjesto, prije] : prazno_) {
         const xlsx::CellValue sada = zaglavlje.cell(mjesto.first, mjesto.second);
         if (sada.kind() == xlsx::CellValue::Kind::Formula || sada == prije) continue;
@@ -156,9 +157,9 @@ void IzvjesceObrasca::procitaj(const std::string& gotov) {
         office::FormatBridge bridge(ctx_.office, ctx_.libreOffice, files, tiho, profil, mapa);
         const std::string kopija = bridge.inWorkingFolder(bridge.xlsTOxlsx({gotov}).at(0));
         if (!files.exists(kopija)) throw std::runtime_error("nije ga moguće pretvoriti za čitanje");
-        xlsx::Workbook procitano = xlsx::Workbook::open(kopija);
+        const auto procitano = workbook::XlsxWorkbook::open(kopija);
         for (const Usporedba& u : usporedbe_) {
-            const VrijednostProvjere pronadeno = vrijednostZaProvjeru(procitano.sheet(u.list).cell(u.red, u.stupac));
+            const VrijednostProvjere pronadeno = vrijednostZaProvjeru(procitano->sheet(u.list).cell(u.red, u.stupac));
             if (jednako(u.ocekivano, pronadeno, u.iznos)) {
                 ++provjera.provjereno;
             } else {

@@ -11,7 +11,7 @@
 #include "modes/IshodObrasca.h"
 #include "office/FormatBridge.h"
 #include "records/SheetZaPopunjavanje.h"
-#include "xlsx/Workbook.h"
+#include "workbook/Workbook.h"
 
 namespace vetrano {
 
@@ -33,10 +33,10 @@ public:
                     const std::string& predlozak);
 
     // The blank form's RefStr before the carry writes into it.
-    void zapamtiPrazno(const xlsx::Worksheet& refStrPrazno);
+    void zapamtiPrazno(const workbook::Sheet& refStrPrazno);
 
     // What the carry wrote: `novi` after the walk and the header carry.
-    void prijenos(const xlsx::Workbook& stari, const xlsx::Workbook& novi, const std::vector<SheetZaPopunjavanje>& listovi,
+    void prijenos(const workbook::Workbook& stari, const workbook::Workbook& novi, const std::vector<SheetZaPopunjavanje>& listovi,
                   const std::vector<PrenesenRedak>& redci, const std::optional<std::int64_t>& staraGodina);
 
     // Reads the finished form at `gotov` back before it is delivered and

@@ -6,6 +6,7 @@
 #include "modes/ModeSupport.h"
 #include "modes/OpisNeuspjeha.h"
 #include "office/FormatBridge.h"
+#include "workbook/XlsxWorkbook.h"
 #include "prijenos/Geometrija.h"
 #include "text/Text.h"
 
@@ -27,7 +28,7 @@ std::string prikaziArgumente(const std::vector<std::string>& tokens) {
     return shown + "]";
 }
 
-void upisiRefStr(const std::vector<SkupinaOpis>& skupine, xlsx::Worksheet& refStr) {
+void upisiRefStr(const std::vector<SkupinaOpis>& skupine, workbook::Sheet& refStr) {
     for (const SkupinaOpis& skupina : skupine) {
         for (const CustomZapisOpis& zapis : skupina.listaCustomZapis) {
             if (zapis.value.kind() == xlsx::CellValue::Kind::Text) {
@@ -50,7 +51,7 @@ struct IzvorAOP {
 struct Razlike {
     const char* ulaznaZastavica;
     bool citaRefStr;  // reads the header data, and so needs the RefStr sheet
-    void (SheetZaPopunjavanje::*zapisi)(xlsx::Worksheet&, Output&) const;
+    void (SheetZaPopunjavanje::*zapisi)(workbook::Sheet&, Output&) const;
     bool bezIzlazaJeGreska;  // the missing -o is an error line, not a plain one
     std::vector<std::string> ostaliUlazi;  // the flags of the files the output must not replace
 };
@@ -65,7 +66,7 @@ void popuni(PopunjavanjeGFI& mode, ModeContext& ctx, const Razlike& razlike) {
     bridge.keepOriginalsIn(ctx.backup);
     out.line(prikaziArgumente(ctx.args.tokens()));
 
-    std::optional<xlsx::Workbook> workbook;
+    std::unique_ptr<workbook::Workbook> obrazac;
     try {
         mode.inputxls = obaveznaVrijednost(ctx.args, razlike.ulaznaZastavica);
         if (const auto o = izlaznaPutanja(ctx.args, mode.profil.defaultOutput);
@@ -73,9 +74,9 @@ void popuni(PopunjavanjeGFI& mode, ModeContext& ctx, const Razlike& razlike) {
             return;
         mode.inputxlsxfilezakonverziju = bridge.xlsTOxlsx({mode.inputxls})[0];
         mode.excelima = bridge.excelima();
-        workbook = xlsx::Workbook::open(mode.inputxlsxfilezakonverziju);
-        if (razlike.citaRefStr) workbook->sheet("RefStr");
-        for (const char* sheet : {"Bilanca", "RDG", "Dodatni"}) workbook->sheet(sheet);
+        obrazac = workbook::XlsxWorkbook::open(mode.inputxlsxfilezakonverziju);
+        if (razlike.citaRefStr) obrazac->sheet("RefStr");
+        for (const char* sheet : {"Bilanca", "RDG", "Dodatni"}) obrazac->sheet(sheet);
     } catch (const std::exception& e) {
         if (!ctx.files.exists(mode.inputxls)) {
             out.err("Ne postoji ulazna datoteka");
@@ -100,7 +101,7 @@ void popuni(PopunjavanjeGFI& mode, ModeContext& ctx, const Razlike& razlike) {
                 ProcitaniOpis opis = citajRefStrPodatke(mode.refstrfile, out);
                 mode.lista_skupina = std::move(opis.lista_skupina);
                 if (!opis.potpun) ishod.nepotpun = true;
-                upisiRefStr(mode.lista_skupina, workbook->sheet("RefStr"));
+                upisiRefStr(mode.lista_skupina, obrazac->sheet("RefStr"));
             }
         } catch (const std::exception&) {
             out.line("RefStr not found");
@@ -127,7 +128,7 @@ void popuni(PopunjavanjeGFI& mode, ModeContext& ctx, const Razlike& razlike) {
             }
             SheetZaPopunjavanje filler = geometrija::gfiListovi().at(static_cast<std::size_t>(i));
             const CitanjeIzvoza citanje = filler.dodajZapise(putanja, out);
-            xlsx::Worksheet& list = workbook->sheet(filler.sheet_name);
+            workbook::Sheet& list = obrazac->sheet(filler.sheet_name);
             if (!citanje.procitano || citanje.odbijeniRedci > 0) ishod.nepotpun = true;
             const OznakeIzvoza oznake = filler.oznakeNaListu(list);
             if (citanje.procitano && oznake.naListu == 0) {
@@ -167,8 +168,8 @@ void popuni(PopunjavanjeGFI& mode, ModeContext& ctx, const Razlike& razlike) {
         ukloniRadneDatoteke(ctx.files, {mode.inputxlsxfilezakonverziju, mode.outputxlsxfilezakonverziju});
     };
     try {
-        workbook->save(mode.outputxlsxfilezakonverziju);
-        workbook.reset();
+        obrazac->save(mode.outputxlsxfilezakonverziju);
+        obrazac.reset();
         ishod.isporuka = bridge.xlsxTOxls(mode.inputxls, izlaz);
         ispisiIshod(ishod, out);
         ukloni();

@@ -53,11 +53,11 @@ void PretvorbaGFI::start(ModeContext& ctx) {
     };
     IshodObrasca ishod{inputxls};
     try {
-        if (izvjesce) izvjesce->zapamtiPrazno(obrasci->workbookPrazno.sheet("RefStr"));
+        if (izvjesce) izvjesce->zapamtiPrazno(obrasci->workbookPrazno->sheet("RefStr"));
         const std::vector<PrenesenRedak> redci = prenesiGfiUNoviObrazac(*obrasci, out, outputxlsxfilezakonverziju);
         if (izvjesce) {
-            izvjesce->prijenos(obrasci->workbook, obrasci->workbookPrazno, geometrija::gfiListovi(), redci,
-                               godinaGfiObrasca(obrasci->workbook.sheet("RefStr")));
+            izvjesce->prijenos(*obrasci->workbook, *obrasci->workbookPrazno, geometrija::gfiListovi(), redci,
+                               godinaGfiObrasca(obrasci->workbook->sheet("RefStr")));
         }
         obrasci.reset();
         isporuci(bridge, ishod, izvjesce, inputxls, izlaznaPutanja(ctx.args, profil.defaultOutput), out);

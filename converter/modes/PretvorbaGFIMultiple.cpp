@@ -89,11 +89,11 @@ ObradenObrazac PretvorbaGFIMultiple::convertOne(ModeContext& ctx, office::Format
         const std::string rezultat = bridge.forMode(outputxlsxfilezakonverziju);
         const std::vector<std::string> radne = {copies[0], rezultat, copies[1]};
         try {
-            if (izvjesce) izvjesce->zapamtiPrazno(obrasci.workbookPrazno.sheet("RefStr"));
+            if (izvjesce) izvjesce->zapamtiPrazno(obrasci.workbookPrazno->sheet("RefStr"));
             const std::vector<PrenesenRedak> redci = prenesiGfiUNoviObrazac(obrasci, out, rezultat);
             if (izvjesce) {
-                izvjesce->prijenos(obrasci.workbook, obrasci.workbookPrazno, geometrija::gfiListovi(), redci,
-                                   godinaGfiObrasca(obrasci.workbook.sheet("RefStr")));
+                izvjesce->prijenos(*obrasci.workbook, *obrasci.workbookPrazno, geometrija::gfiListovi(), redci,
+                                   godinaGfiObrasca(obrasci.workbook->sheet("RefStr")));
             }
             isporuci(bridge, ishod, izvjesce, filepath, outputfolder, out);
             ukloniRadneDatoteke(ctx.files, radne);

@@ -53,15 +53,15 @@ void PretvorbaNP::start(ModeContext& ctx) {
         prazanxlsxfilezakonverziju = copies[1];
         excelima = bridge.excelima();
         {
-            xlsx::Workbook workbookNew = otvoriNp(prazanxlsxfilezakonverziju);
-            xlsx::Workbook workbookOld = otvoriNp(inputxlsxfilezakonverziju);
-            if (izvjesce) izvjesce->zapamtiPrazno(workbookNew.sheet("RefStr"));
+            const auto workbookNew = otvoriNp(prazanxlsxfilezakonverziju);
+            const auto workbookOld = otvoriNp(inputxlsxfilezakonverziju);
+            if (izvjesce) izvjesce->zapamtiPrazno(workbookNew->sheet("RefStr"));
             const std::vector<PrenesenRedak> redci =
-                prenesiNpUNoviObrazac(workbookOld, workbookNew, NpPrijenos{true, false}, ctx.danas,
+                prenesiNpUNoviObrazac(*workbookOld, *workbookNew, NpPrijenos{true, false}, ctx.danas,
                                       ctx.args.value("-razdoblje"), out, outputxlsxfilezakonverziju);
             if (izvjesce) {
-                izvjesce->prijenos(workbookOld, workbookNew, {geometrija::npBil(), geometrija::npPrras(true)}, redci,
-                                   godinaNpObrasca(workbookOld.sheet("RefStr")));
+                izvjesce->prijenos(*workbookOld, *workbookNew, {geometrija::npBil(), geometrija::npPrras(true)}, redci,
+                                   godinaNpObrasca(workbookOld->sheet("RefStr")));
             }
         }
         // A result that could not be delivered fails the run: the input stays,

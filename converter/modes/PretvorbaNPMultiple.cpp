@@ -105,15 +105,15 @@ ObradenObrazac PretvorbaNPMultiple::convertOne(ModeContext& ctx, office::FormatB
         radne[0] = bridge.forMode(copies[0]);
         radne[2] = bridge.forMode(copies[1]);
         {
-            xlsx::Workbook workbookNew = otvoriNp(radne[2]);
-            xlsx::Workbook workbookOld = otvoriNp(radne[0]);
-            if (izvjesce) izvjesce->zapamtiPrazno(workbookNew.sheet("RefStr"));
+            const auto workbookNew = otvoriNp(radne[2]);
+            const auto workbookOld = otvoriNp(radne[0]);
+            if (izvjesce) izvjesce->zapamtiPrazno(workbookNew->sheet("RefStr"));
             const std::vector<PrenesenRedak> redci =
-                prenesiNpUNoviObrazac(workbookOld, workbookNew, NpPrijenos{false, true}, ctx.danas,
+                prenesiNpUNoviObrazac(*workbookOld, *workbookNew, NpPrijenos{false, true}, ctx.danas,
                                       ctx.args.value("-razdoblje"), out, radne[1]);
             if (izvjesce) {
-                izvjesce->prijenos(workbookOld, workbookNew, {geometrija::npBil(), geometrija::npPrras(false)}, redci,
-                                   godinaNpObrasca(workbookOld.sheet("RefStr")));
+                izvjesce->prijenos(*workbookOld, *workbookNew, {geometrija::npBil(), geometrija::npPrras(false)}, redci,
+                                   godinaNpObrasca(workbookOld->sheet("RefStr")));
             }
         }
         isporuci(bridge, ishod, izvjesce, filepath, outputfolder, out);

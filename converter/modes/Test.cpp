@@ -16,7 +16,7 @@ void Test::start(ModeContext& ctx) {
     Output& out = ctx.out;
     office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil, ctx.workingFolder);
 
-    std::optional<xlsx::Workbook> workbook;
+    std::unique_ptr<workbook::Workbook> obrazac;
     try {
         inputxls = obaveznaVrijednost(ctx.args, "-in");
         if (!ctx.files.exists(inputxls)) {
@@ -24,7 +24,7 @@ void Test::start(ModeContext& ctx) {
             throw NijePronadeno("");
         }
         inputxlsxfilezakonverziju = bridge.xlsTOxlsx({inputxls})[0];
-        workbook = otvoriGfi(inputxlsxfilezakonverziju);
+        obrazac = otvoriGfi(inputxlsxfilezakonverziju);
     } catch (const std::exception& e) {
         if (dynamic_cast<const NijePronadeno*>(&e)) out.err("Ne postoji ulazna datoteka");
         ispisiOpis(out, e, radneKopije(bridge.workingCopies(), {inputxls}));
@@ -39,11 +39,11 @@ void Test::start(ModeContext& ctx) {
     try {
         for (const SheetZaPopunjavanje& list :
              {geometrija::gfiStariBilanca(), geometrija::gfiStariRdg(), geometrija::gfiStariDodatni()}) {
-            list.prebaciGodinuGFI(workbook->sheet(list.sheet_name));
+            list.prebaciGodinuGFI(obrazac->sheet(list.sheet_name));
         }
-        prebaciGodinuZaOpisPoduzecaGFI(workbook->sheet("RefStr"));
-        workbook->save(outputxlsxfilezakonverziju);
-        workbook.reset();
+        prebaciGodinuZaOpisPoduzecaGFI(obrazac->sheet("RefStr"));
+        obrazac->save(outputxlsxfilezakonverziju);
+        obrazac.reset();
         ishod.isporuka = bridge.xlsxTOxls(inputxls, o);
         ispisiIshod(ishod, out);
         ukloni();

@@ -1,26 +1,27 @@
 #include "prijenos/GfiPrijenos.h"
 
 #include "prijenos/Geometrija.h"
+#include "workbook/XlsxWorkbook.h"
 #include "prijenos/PrijenosIznosa.h"
 #include "prijenos/RefStrPrijenos.h"
 
 namespace vetrano {
 
-xlsx::Workbook otvoriGfi(const std::string& path) {
-    xlsx::Workbook book = xlsx::Workbook::open(path);
-    for (const char* sheet : {"RefStr", "Bilanca", "RDG", "Dodatni"}) book.sheet(sheet);
+std::unique_ptr<workbook::Workbook> otvoriGfi(const std::string& path) {
+    std::unique_ptr<workbook::Workbook> book = workbook::XlsxWorkbook::open(path);
+    for (const char* sheet : {"RefStr", "Bilanca", "RDG", "Dodatni"}) book->sheet(sheet);
     return book;
 }
 
 GfiObrasci GfiObrasci::otvori(const std::string& stari, const std::string& prazni) {
-    xlsx::Workbook old = otvoriGfi(stari);
+    std::unique_ptr<workbook::Workbook> old = otvoriGfi(stari);
     return GfiObrasci{std::move(old), otvoriGfi(prazni)};
 }
 
 std::vector<PrenesenRedak> prenesiGfiUNoviObrazac(GfiObrasci& obrasci, Output& out,
                                                   const std::string& outputxlsxfilezakonverziju) {
-    xlsx::Workbook& stari = obrasci.workbook;
-    xlsx::Workbook& novi = obrasci.workbookPrazno;
+    workbook::Workbook& stari = *obrasci.workbook;
+    workbook::Workbook& novi = *obrasci.workbookPrazno;
     const std::vector<SheetZaPopunjavanje> listovi = geometrija::gfiListovi();
     provjeriRaspored(listovi, stari, novi);
     provjeriImaLiStoPrenijeti(listovi, stari);

@@ -1,18 +1,19 @@
 #include "prijenos/NpPrijenos.h"
 
 #include "prijenos/Geometrija.h"
+#include "workbook/XlsxWorkbook.h"
 #include "prijenos/PrijenosIznosa.h"
 #include "prijenos/RefStrPrijenos.h"
 
 namespace vetrano {
 
-xlsx::Workbook otvoriNp(const std::string& path) {
-    xlsx::Workbook book = xlsx::Workbook::open(path);
-    for (const char* sheet : {"RefStr", "BIL", "PRRAS"}) book.sheet(sheet);
+std::unique_ptr<workbook::Workbook> otvoriNp(const std::string& path) {
+    std::unique_ptr<workbook::Workbook> book = workbook::XlsxWorkbook::open(path);
+    for (const char* sheet : {"RefStr", "BIL", "PRRAS"}) book->sheet(sheet);
     return book;
 }
 
-std::vector<PrenesenRedak> prenesiNpUNoviObrazac(xlsx::Workbook& workbookOld, xlsx::Workbook& workbookNew,
+std::vector<PrenesenRedak> prenesiNpUNoviObrazac(workbook::Workbook& workbookOld, workbook::Workbook& workbookNew,
                                                  const NpPrijenos& nacin, const xlsx::DateTime& danas,
                                                  const std::optional<std::string>& razdoblje, Output& out,
                                                  const std::string& outputxlsxfilezakonverziju) {

@@ -6,12 +6,12 @@
 
 #include "cli/Output.h"
 #include "records/SheetZaPopunjavanje.h"
-#include "xlsx/Workbook.h"
+#include "workbook/Workbook.h"
 
 namespace vetrano {
 
 // Opens an NP GFI working copy and checks its sheets "RefStr", "BIL", "PRRAS".
-xlsx::Workbook otvoriNp(const std::string& path);
+std::unique_ptr<workbook::Workbook> otvoriNp(const std::string& path);
 
 struct NpPrijenos {
     // The single-form conversion carries PRRAS 160 to 163 unconverted; the batch converts them.
@@ -24,7 +24,7 @@ struct NpPrijenos {
 // working result. Gives the rows of the two amount sheets. Throws
 // RasporedSeRazlikuje, before anything is written, when the two forms do not
 // name the same AOP line on every row.
-std::vector<PrenesenRedak> prenesiNpUNoviObrazac(xlsx::Workbook& workbookOld, xlsx::Workbook& workbookNew,
+std::vector<PrenesenRedak> prenesiNpUNoviObrazac(workbook::Workbook& workbookOld, workbook::Workbook& workbookNew,
                                                  const NpPrijenos& nacin, const xlsx::DateTime& danas,
                                                  const std::optional<std::string>& razdoblje, Output& out,
                                                  const std::string& outputxlsxfilezakonverziju);

@@ -14,7 +14,7 @@ std::string opisRazlike(const RazlikaRasporeda& r) {
 RasporedSeRazlikuje::RasporedSeRazlikuje(const RazlikaRasporeda& razlika)
     : std::runtime_error(opisRazlike(razlika)), razlika_(razlika) {}
 
-void provjeriRaspored(const std::vector<SheetZaPopunjavanje>& listovi, xlsx::Workbook& stari, xlsx::Workbook& novi) {
+void provjeriRaspored(const std::vector<SheetZaPopunjavanje>& listovi, workbook::Workbook& stari, workbook::Workbook& novi) {
     for (const SheetZaPopunjavanje& list : listovi) {
         if (const auto razlika = list.usporediRaspored(stari.sheet(list.sheet_name), novi.sheet(list.sheet_name))) {
             throw RasporedSeRazlikuje(*razlika);
@@ -24,16 +24,16 @@ void provjeriRaspored(const std::vector<SheetZaPopunjavanje>& listovi, xlsx::Wor
 
 namespace {
 // An amount the form itself holds; a sum line's formula result is none.
-bool imaIznos(const xlsx::Worksheet& sheet, int row, int column) {
+bool imaIznos(const workbook::Sheet& sheet, int row, int column) {
     const xlsx::CellValue value = sheet.cell(row, column);
     return value.kind() != xlsx::CellValue::Kind::Formula && value.isNumber();
 }
 }  // namespace
 
-void provjeriImaLiStoPrenijeti(const std::vector<SheetZaPopunjavanje>& listovi, xlsx::Workbook& stari) {
+void provjeriImaLiStoPrenijeti(const std::vector<SheetZaPopunjavanje>& listovi, workbook::Workbook& stari) {
     bool prethodnaIma = false;
     for (const SheetZaPopunjavanje& list : listovi) {
-        const xlsx::Worksheet& sheet = stari.sheet(list.sheet_name);
+        const workbook::Sheet& sheet = stari.sheet(list.sheet_name);
         for (int row = list.prvi_red; row <= list.zadnji_red; ++row) {
             if (sheet.cell(row, list.aop_column).result().isEmpty()) continue;
             if (imaIznos(sheet, row, list.tekuca_column)) return;

@@ -7,7 +7,7 @@
 
 #include "cli/Output.h"
 #include "records/SheetZaPopunjavanje.h"
-#include "xlsx/Workbook.h"
+#include "workbook/Workbook.h"
 
 namespace vetrano {
 
@@ -25,7 +25,7 @@ private:
 
 // Compares the AOP marks of every walked row of every amount sheet before
 // anything is written; throws RasporedSeRazlikuje at the first difference.
-void provjeriRaspored(const std::vector<SheetZaPopunjavanje>& listovi, xlsx::Workbook& stari, xlsx::Workbook& novi);
+void provjeriRaspored(const std::vector<SheetZaPopunjavanje>& listovi, workbook::Workbook& stari, workbook::Workbook& novi);
 
 // Last year's form holds no amount in the current-year column of any amount
 // sheet, while its previous-year column holds amounts: it looks carried over
@@ -39,7 +39,7 @@ public:
 
 // Throws ObrazacJePrenesen, before anything is written, when last year's
 // form has nothing to carry.
-void provjeriImaLiStoPrenijeti(const std::vector<SheetZaPopunjavanje>& listovi, xlsx::Workbook& stari);
+void provjeriImaLiStoPrenijeti(const std::vector<SheetZaPopunjavanje>& listovi, workbook::Workbook& stari);
 
 // The error line for such a form.
 std::string porukaObrazacJePrenesen(const std::string& obrazac);

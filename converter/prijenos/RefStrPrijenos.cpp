@@ -18,7 +18,7 @@ const char* const kGfiKopiraneCelije[] = {
 const char* const kNpKopiraneCelije[] = {"C7",  "C9",  "E9",  "J9",  "C11", "J11", "C13", "J13", "C15",
                                          "C17", "J17", "J19", "D39", "D43", "D45", "D47", "D49"};
 
-xlsx::DateTime datumIz(const xlsx::Worksheet& sheet, const char* cell) {
+xlsx::DateTime datumIz(const workbook::Sheet& sheet, const char* cell) {
     const CellValue value = sheet.cell(cell).result();
     if (value.kind() != CellValue::Kind::Date) {
         throw PrijenosNemoguc(std::string("ćelija RefStr!") + cell + " ne sadrži datum");
@@ -42,12 +42,12 @@ std::optional<std::int64_t> cijeliBroj(const CellValue& value) {
     return std::nullopt;
 }
 
-std::int64_t godinaIz(const xlsx::Worksheet& sheet, const char* cell) {
+std::int64_t godinaIz(const workbook::Sheet& sheet, const char* cell) {
     if (const auto godina = cijeliBroj(sheet.cell(cell).result())) return *godina;
     throw PrijenosNemoguc(std::string("ćelija RefStr!") + cell + " ne sadrži godinu");
 }
 
-std::optional<std::int64_t> godinaDatuma(const xlsx::Worksheet& sheet, const char* cell) {
+std::optional<std::int64_t> godinaDatuma(const workbook::Sheet& sheet, const char* cell) {
     const CellValue value = sheet.cell(cell).result();
     if (value.kind() != CellValue::Kind::Date) return std::nullopt;
     return value.asDate().year;
@@ -64,13 +64,13 @@ struct GodinaDalje {
     CellValue mjeseci;
 };
 
-GodinaDalje procitajGodinuDalje(const xlsx::Worksheet& sheet) {
+GodinaDalje procitajGodinuDalje(const workbook::Sheet& sheet) {
     return GodinaDalje{godinuKasnije(datumIz(sheet, "C4")), godinuKasnije(datumIz(sheet, "F4")),
                        godinaIz(sheet, "F12") + 1,          sheet.cell("F56"),
                        sheet.cell("F58"),                   sheet.cell("F60")};
 }
 
-void upisiGodinuDalje(const GodinaDalje& g, xlsx::Worksheet& target) {
+void upisiGodinuDalje(const GodinaDalje& g, workbook::Sheet& target) {
     target.set("C4", CellValue::date(g.od));
     target.set("F4", CellValue::date(g.doDatuma));
     target.set("F12", CellValue::integer(g.godina));
@@ -94,22 +94,22 @@ xlsx::DateTime godinuKasnije(const xlsx::DateTime& date) {
     return next;
 }
 
-std::optional<std::int64_t> godinaGfiObrasca(const xlsx::Worksheet& refStr) {
+std::optional<std::int64_t> godinaGfiObrasca(const workbook::Sheet& refStr) {
     if (const auto godina = cijeliBroj(refStr.cell("F12").result())) return godina;
     return godinaDatuma(refStr, "F4");
 }
 
-std::optional<std::int64_t> godinaNpObrasca(const xlsx::Worksheet& refStr) { return godinaDatuma(refStr, "G5"); }
+std::optional<std::int64_t> godinaNpObrasca(const workbook::Sheet& refStr) { return godinaDatuma(refStr, "G5"); }
 
-void prebaciGodinuZaOpisPoduzecaGFIUzNoviObrazac(const xlsx::Worksheet& sheet, xlsx::Worksheet& sheetPrazno) {
+void prebaciGodinuZaOpisPoduzecaGFIUzNoviObrazac(const workbook::Sheet& sheet, workbook::Sheet& sheetPrazno) {
     const GodinaDalje dalje = procitajGodinuDalje(sheet);
     for (const char* cell : kGfiKopiraneCelije) sheetPrazno.set(cell, sheet.cell(cell));
     upisiGodinuDalje(dalje, sheetPrazno);
 }
 
-void prebaciGodinuZaOpisPoduzecaGFI(xlsx::Worksheet& sheet) { upisiGodinuDalje(procitajGodinuDalje(sheet), sheet); }
+void prebaciGodinuZaOpisPoduzecaGFI(workbook::Sheet& sheet) { upisiGodinuDalje(procitajGodinuDalje(sheet), sheet); }
 
-void prebaciGodinuZaOpisPoduzecaNP(const xlsx::Worksheet& sheetOld, xlsx::Worksheet& sheetNew,
+void prebaciGodinuZaOpisPoduzecaNP(const workbook::Sheet& sheetOld, workbook::Sheet& sheetNew,
                                    const xlsx::DateTime& danas, const std::optional<std::string>& razdoblje,
                                    bool isprazniRazdoblje, Output& out) {
     const xlsx::DateTime od = godinuKasnije(datumIz(sheetOld, "E5"));

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/Output.h"
-#include "xlsx/Workbook.h"
+#include "workbook/Workbook.h"
 
 namespace vetrano {
 
@@ -22,22 +22,22 @@ xlsx::DateTime godinuKasnije(const xlsx::DateTime& date);
 
 // The report year of a GFI form: F12 when it holds a whole number, else the
 // year of the period's end in F4; none when neither tells it.
-std::optional<std::int64_t> godinaGfiObrasca(const xlsx::Worksheet& refStr);
+std::optional<std::int64_t> godinaGfiObrasca(const workbook::Sheet& refStr);
 // The report year of an NP GFI form: the year of the period's end in G5.
-std::optional<std::int64_t> godinaNpObrasca(const xlsx::Worksheet& refStr);
+std::optional<std::int64_t> godinaNpObrasca(const workbook::Sheet& refStr);
 
 // The GFI header carried from last year's RefStr into the new form's: the
 // description copied, the period and report year moved on, and last year's
 // staff and month counts into the previous-year fields.
-void prebaciGodinuZaOpisPoduzecaGFIUzNoviObrazac(const xlsx::Worksheet& sheet, xlsx::Worksheet& sheetPrazno);
+void prebaciGodinuZaOpisPoduzecaGFIUzNoviObrazac(const workbook::Sheet& sheet, workbook::Sheet& sheetPrazno);
 
 // The same inside one form, without the copy.
-void prebaciGodinuZaOpisPoduzecaGFI(xlsx::Worksheet& sheet);
+void prebaciGodinuZaOpisPoduzecaGFI(workbook::Sheet& sheet);
 
 // The NP GFI header: period moved on, the date of the run, seventeen cells
 // copied and the chosen period. The batch empties J15 first, so that a form
 // without a chosen period never keeps the blank form's.
-void prebaciGodinuZaOpisPoduzecaNP(const xlsx::Worksheet& sheetOld, xlsx::Worksheet& sheetNew,
+void prebaciGodinuZaOpisPoduzecaNP(const workbook::Sheet& sheetOld, workbook::Sheet& sheetNew,
                                    const xlsx::DateTime& danas, const std::optional<std::string>& razdoblje,
                                    bool isprazniRazdoblje, Output& out);
 

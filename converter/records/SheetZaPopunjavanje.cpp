@@ -43,7 +43,7 @@ bool istaOznaka(const CellValue& a, const CellValue& b) {
 }
 
 // What an AOP or amount cell holds for the walks: a formula counts with its last result.
-CellValue sadrzaj(const xlsx::Worksheet& sheet, int row, int column) { return sheet.cell(row, column).result(); }
+CellValue sadrzaj(const workbook::Sheet& sheet, int row, int column) { return sheet.cell(row, column).result(); }
 
 // A decimal amount with an optional sign and a decimal comma or point; no
 // thousands separators, exponents or special values.
@@ -196,7 +196,7 @@ CitanjeIzvoza SheetZaPopunjavanje::dodajZapise(const std::string& path, Output& 
     return citanje;
 }
 
-OznakeIzvoza SheetZaPopunjavanje::oznakeNaListu(const xlsx::Worksheet& sheet) const {
+OznakeIzvoza SheetZaPopunjavanje::oznakeNaListu(const workbook::Sheet& sheet) const {
     std::vector<CellValue> oznake;
     for (int row = prvi_red; row <= zadnji_red; ++row) oznake.push_back(sadrzaj(sheet, row, aop_column));
     OznakeIzvoza broj;
@@ -213,7 +213,7 @@ bool OznakeIzvoza::tudiIzvoz() const {
     return ukupno > 0 && static_cast<double>(izvanLista) > kNajveciUdioOznakaIzvanLista * ukupno;
 }
 
-void SheetZaPopunjavanje::zapisi(xlsx::Worksheet& sheet, Output& out, bool objeGodine) const {
+void SheetZaPopunjavanje::zapisi(workbook::Sheet& sheet, Output& out, bool objeGodine) const {
     for (int row = prvi_red; row <= zadnji_red; ++row) {
         const CellValue aop = sadrzaj(sheet, row, aop_column);
         if (sadrziOznaku(formule_red, aop)) continue;
@@ -230,13 +230,13 @@ void SheetZaPopunjavanje::zapisi(xlsx::Worksheet& sheet, Output& out, bool objeG
     }
 }
 
-void SheetZaPopunjavanje::zapisiExcel(xlsx::Worksheet& sheet, Output& out) const { zapisi(sheet, out, true); }
+void SheetZaPopunjavanje::zapisiExcel(workbook::Sheet& sheet, Output& out) const { zapisi(sheet, out, true); }
 
-void SheetZaPopunjavanje::zapisiExcelSamoTekuce(xlsx::Worksheet& sheet, Output& out) const {
+void SheetZaPopunjavanje::zapisiExcelSamoTekuce(workbook::Sheet& sheet, Output& out) const {
     zapisi(sheet, out, false);
 }
 
-std::vector<PrenesenRedak> SheetZaPopunjavanje::prebaciGodinuGFI(xlsx::Worksheet& sheet) const {
+std::vector<PrenesenRedak> SheetZaPopunjavanje::prebaciGodinuGFI(workbook::Sheet& sheet) const {
     std::vector<PrenesenRedak> redci;
     for (int row = prvi_red; row <= zadnji_red; ++row) {
         const CellValue aop = sadrzaj(sheet, row, aop_column);
@@ -250,8 +250,8 @@ std::vector<PrenesenRedak> SheetZaPopunjavanje::prebaciGodinuGFI(xlsx::Worksheet
     return redci;
 }
 
-std::vector<PrenesenRedak> SheetZaPopunjavanje::prebaciGodinuGFIUzNoviObrazac(const xlsx::Worksheet& stari,
-                                                                            xlsx::Worksheet& novi,
+std::vector<PrenesenRedak> SheetZaPopunjavanje::prebaciGodinuGFIUzNoviObrazac(const workbook::Sheet& stari,
+                                                                            workbook::Sheet& novi,
                                                                             ValutaObrasca valuta) const {
     std::vector<PrenesenRedak> redci;
     for (int row = prvi_red; row <= zadnji_red; ++row) {
@@ -276,7 +276,7 @@ void SheetZaPopunjavanje::ispisiPrijenos(const std::vector<PrenesenRedak>& redci
     }
 }
 
-std::vector<PrenesenRedak> SheetZaPopunjavanje::prebaciGodinuNP(const xlsx::Worksheet& stari, xlsx::Worksheet& novi,
+std::vector<PrenesenRedak> SheetZaPopunjavanje::prebaciGodinuNP(const workbook::Sheet& stari, workbook::Sheet& novi,
                                                                ValutaObrasca valuta) const {
     std::vector<PrenesenRedak> redci;
     for (int row = prvi_red; row <= zadnji_red; ++row) {
@@ -296,8 +296,8 @@ std::vector<PrenesenRedak> SheetZaPopunjavanje::prebaciGodinuNP(const xlsx::Work
     return redci;
 }
 
-std::optional<RazlikaRasporeda> SheetZaPopunjavanje::usporediRaspored(const xlsx::Worksheet& stari,
-                                                                     const xlsx::Worksheet& novi) const {
+std::optional<RazlikaRasporeda> SheetZaPopunjavanje::usporediRaspored(const workbook::Sheet& stari,
+                                                                     const workbook::Sheet& novi) const {
     for (int row = prvi_red; row <= zadnji_red; ++row) {
         const CellValue staraOznaka = sadrzaj(stari, row, aop_column);
         const CellValue novaOznaka = sadrzaj(novi, row, aop_column);

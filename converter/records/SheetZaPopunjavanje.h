@@ -7,7 +7,7 @@
 
 #include "cli/Output.h"
 #include "records/Zapis.h"
-#include "xlsx/Workbook.h"
+#include "workbook/Workbook.h"
 
 namespace vetrano {
 
@@ -96,25 +96,25 @@ public:
 
     CitanjeIzvoza dodajZapise(const std::string& path, Output& out);
     // How many records have their mark on a row of this sheet's range.
-    OznakeIzvoza oznakeNaListu(const xlsx::Worksheet& sheet) const;
-    void zapisiExcel(xlsx::Worksheet& sheet, Output& out) const;
-    void zapisiExcelSamoTekuce(xlsx::Worksheet& sheet, Output& out) const;
-    std::vector<PrenesenRedak> prebaciGodinuGFI(xlsx::Worksheet& sheet) const;
-    std::vector<PrenesenRedak> prebaciGodinuGFIUzNoviObrazac(const xlsx::Worksheet& stari, xlsx::Worksheet& novi,
+    OznakeIzvoza oznakeNaListu(const workbook::Sheet& sheet) const;
+    void zapisiExcel(workbook::Sheet& sheet, Output& out) const;
+    void zapisiExcelSamoTekuce(workbook::Sheet& sheet, Output& out) const;
+    std::vector<PrenesenRedak> prebaciGodinuGFI(workbook::Sheet& sheet) const;
+    std::vector<PrenesenRedak> prebaciGodinuGFIUzNoviObrazac(const workbook::Sheet& stari, workbook::Sheet& novi,
                                                              ValutaObrasca valuta) const;
-    std::vector<PrenesenRedak> prebaciGodinuNP(const xlsx::Worksheet& stari, xlsx::Worksheet& novi,
+    std::vector<PrenesenRedak> prebaciGodinuNP(const workbook::Sheet& stari, workbook::Sheet& novi,
                                                ValutaObrasca valuta) const;
 
     // The carry-over copies row for row: the first row of the range on which
     // the two sheets hold different AOP marks, if any.
-    std::optional<RazlikaRasporeda> usporediRaspored(const xlsx::Worksheet& stari, const xlsx::Worksheet& novi) const;
+    std::optional<RazlikaRasporeda> usporediRaspored(const workbook::Sheet& stari, const workbook::Sheet& novi) const;
 
     // The lines the GFI carry-over prints for its rows: every visited row, and
     // each sum line that held a number.
     void ispisiPrijenos(const std::vector<PrenesenRedak>& redci, Output& out) const;
 
 private:
-    void zapisi(xlsx::Worksheet& sheet, Output& out, bool objeGodine) const;
+    void zapisi(workbook::Sheet& sheet, Output& out, bool objeGodine) const;
 
     std::vector<Zapis> lista_zapisa_;
 };

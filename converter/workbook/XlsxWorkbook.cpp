@@ -17,6 +17,10 @@ private:
 
 XlsxWorkbook::XlsxWorkbook(xlsx::Workbook book) : book_(std::move(book)) {}
 
+// The sheets live inside the workbook's own state, so the views of them stay
+// valid when the workbook moves.
+XlsxWorkbook::XlsxWorkbook(XlsxWorkbook&&) noexcept = default;
+
 XlsxWorkbook::~XlsxWorkbook() = default;
 
 std::unique_ptr<XlsxWorkbook> XlsxWorkbook::open(const std::string& path) {

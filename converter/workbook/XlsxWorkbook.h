@@ -15,6 +15,7 @@ public:
     // Throws xlsx::Error when the file is no readable workbook.
     static std::unique_ptr<XlsxWorkbook> open(const std::string& path);
     explicit XlsxWorkbook(xlsx::Workbook book);
+    XlsxWorkbook(XlsxWorkbook&&) noexcept;
     ~XlsxWorkbook() override;
 
     const std::string& path() const override { return book_.path(); }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "workbook/XlsxWorkbook.h"
+#include "xlsx/Workbook.h"
+
 #include "TempDir.h"
 #include "prijenos/PrijenosIznosa.h"
 #include "prijenos/RefStrPrijenos.h"
@@ -8,14 +11,14 @@ using testsupport::TempDir;
 using vetrano::RecordingOutput;
 using xlsx::CellValue;
 using xlsx::DateTime;
-using xlsx::Workbook;
+using Workbook = vetrano::workbook::XlsxWorkbook;
 
 TEST(RefStrPrijenos, GfiHeaderMovesOnByAYearIntoTheNewForm) {
     TempDir dir;
-    Workbook old = Workbook::open(dir.copy("forms/GFI-2022-prethodna.xlsx"));
-    Workbook fresh = Workbook::open(dir.copy("forms/GFI-2023-prazan.xlsx"));
-    xlsx::Worksheet& o = old.sheet("RefStr");
-    xlsx::Worksheet& n = fresh.sheet("RefStr");
+    Workbook old = Workbook(xlsx::Workbook::open(dir.copy("forms/GFI-2022-prethodna.xlsx")));
+    Workbook fresh = Workbook(xlsx::Workbook::open(dir.copy("forms/GFI-2023-prazan.xlsx")));
+    vetrano::workbook::Sheet& o = old.sheet("RefStr");
+    vetrano::workbook::Sheet& n = fresh.sheet("RefStr");
     o.set("F60", CellValue());
     vetrano::prebaciGodinuZaOpisPoduzecaGFIUzNoviObrazac(o, n);
 
@@ -35,8 +38,8 @@ TEST(RefStrPrijenos, GfiHeaderMovesOnByAYearIntoTheNewForm) {
 }
 
 TEST(RefStrPrijenos, InPlaceMovesOnlyPeriodYearAndCounts) {
-    Workbook book = Workbook::create({"RefStr"});
-    xlsx::Worksheet& s = book.sheet("RefStr");
+    Workbook book = Workbook(xlsx::Workbook::create({"RefStr"}));
+    vetrano::workbook::Sheet& s = book.sheet("RefStr");
     s.set("C4", CellValue::date(DateTime{2022, 1, 1}));
     s.set("F4", CellValue::date(DateTime{2022, 12, 31, 18, 0, 0}));
     s.set("F12", CellValue::text("2022"));
@@ -62,8 +65,8 @@ TEST(RefStrPrijenos, WhatCannotMoveOnFailsBeforeAnythingIsWritten) {
         {"no year", CellValue::date(DateTime{2022, 1, 1}), CellValue()},
     };
     for (const auto& c : cases) {
-        Workbook old = Workbook::create({"RefStr"});
-        Workbook fresh = Workbook::create({"RefStr"});
+        Workbook old = Workbook(xlsx::Workbook::create({"RefStr"}));
+        Workbook fresh = Workbook(xlsx::Workbook::create({"RefStr"}));
         old.sheet("RefStr").set("C4", c.c4);
         old.sheet("RefStr").set("F4", CellValue::date(DateTime{2022, 12, 31}));
         old.sheet("RefStr").set("F12", c.f12);
@@ -77,7 +80,7 @@ TEST(RefStrPrijenos, WhatCannotMoveOnFailsBeforeAnythingIsWritten) {
 
 TEST(RefStrPrijenos, NpHeaderWithPeriodAndTheDateOfTheRun) {
     TempDir dir;
-    Workbook old = Workbook::open(dir.copy("forms/NP-2022-prethodna.xlsx"));
+    Workbook old = Workbook(xlsx::Workbook::open(dir.copy("forms/NP-2022-prethodna.xlsx")));
     const DateTime today{2027, 3, 4};
     const struct {
         std::optional<std::string> razdoblje;
@@ -91,8 +94,8 @@ TEST(RefStrPrijenos, NpHeaderWithPeriodAndTheDateOfTheRun) {
         {std::string("2023-06"), true, CellValue::text("2023-06"), {}},
     };
     for (const auto& c : cases) {
-        Workbook fresh = Workbook::open(dir.copy("forms/NP-2023-prazan.xlsx"));
-        xlsx::Worksheet& n = fresh.sheet("RefStr");
+        Workbook fresh = Workbook(xlsx::Workbook::open(dir.copy("forms/NP-2023-prazan.xlsx")));
+        vetrano::workbook::Sheet& n = fresh.sheet("RefStr");
         RecordingOutput out;
         vetrano::prebaciGodinuZaOpisPoduzecaNP(old.sheet("RefStr"), n, today, c.razdoblje, c.batch, out);
         EXPECT_EQ(out.lines, c.lines);
@@ -126,10 +129,10 @@ TEST(RefStrPrijenos, TheReportYearTellsTheCurrencyOfTheAmounts) {
         {"neither", CellValue(), CellValue::text("31.12.2023"), std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
-        Workbook gfi = Workbook::create({"RefStr"});
+        Workbook gfi = Workbook(xlsx::Workbook::create({"RefStr"}));
         gfi.sheet("RefStr").set("F12", c.f12);
         gfi.sheet("RefStr").set("F4", c.f4);
-        Workbook np = Workbook::create({"RefStr"});
+        Workbook np = Workbook(xlsx::Workbook::create({"RefStr"}));
         np.sheet("RefStr").set("G5", c.f4);
         np.sheet("RefStr").set("F12", c.f12);
         EXPECT_EQ(vetrano::godinaGfiObrasca(gfi.sheet("RefStr")), c.gfiYear) << c.name;

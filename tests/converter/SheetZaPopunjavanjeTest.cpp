@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "workbook/XlsxWorkbook.h"
+#include "xlsx/Workbook.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,14 +18,14 @@ using vetrano::kPraznaOznaka;
 using vetrano::RecordingOutput;
 using vetrano::SheetZaPopunjavanje;
 using xlsx::CellValue;
-using xlsx::Workbook;
+using Workbook = vetrano::workbook::XlsxWorkbook;
 
 namespace {
 // A small amount sheet: AOP marks in G from row 5, previous year in I, current in J.
 // Row 7 is a sum line (mark 3), row 9 has no mark.
 Workbook smallForm(const std::vector<std::pair<double, double>>& amounts) {
-    Workbook book = Workbook::create({"Bilanca"});
-    xlsx::Worksheet& s = book.sheet("Bilanca");
+    Workbook book = Workbook(xlsx::Workbook::create({"Bilanca"}));
+    vetrano::workbook::Sheet& s = book.sheet("Bilanca");
     const int marks[] = {1, 2, 3, 4, 0, 6};
     for (int i = 0; i < 6; ++i) {
         const int row = 5 + i;
@@ -178,7 +181,7 @@ TEST(SheetZaPopunjavanje, MissingOrHeaderOnlyExports) {
 
 TEST(SheetZaPopunjavanje, WritesRecordsIntoTheirRowsAndSkipsSumsAndZeros) {
     Workbook book = smallForm({});
-    xlsx::Worksheet& s = book.sheet("Bilanca");
+    vetrano::workbook::Sheet& s = book.sheet("Bilanca");
     s.set(5, 9, CellValue::text("iz obrasca"));
     SheetZaPopunjavanje filler = smallFiller();
     RecordingOutput out;
@@ -193,7 +196,7 @@ TEST(SheetZaPopunjavanje, WritesRecordsIntoTheirRowsAndSkipsSumsAndZeros) {
                                                    "Ne postoji zapis za AOP 6, Excel List Bilanca Red 10"}));
 
     Workbook other = smallForm({{1, 1}, {1, 1}, {0, 0}, {7, 7}});
-    xlsx::Worksheet& t = other.sheet("Bilanca");
+    vetrano::workbook::Sheet& t = other.sheet("Bilanca");
     SheetZaPopunjavanje zero(
         {.sheet_name = "Bilanca", .prvi_red = 8, .zadnji_red = 8, .aop_column = 7, .pomak = 2,
          .formule_red = {kPraznaOznaka}});
@@ -210,7 +213,7 @@ TEST(SheetZaPopunjavanje, WritesRecordsIntoTheirRowsAndSkipsSumsAndZeros) {
 
 TEST(SheetZaPopunjavanje, CurrentYearOnlyLeavesThePreviousYearAlone) {
     Workbook book = smallForm({{11, 12}, {21, 22}});
-    xlsx::Worksheet& s = book.sheet("Bilanca");
+    vetrano::workbook::Sheet& s = book.sheet("Bilanca");
     SheetZaPopunjavanje filler = smallFiller();
     RecordingOutput out;
     filler.dodajZapise(testsupport::dataPath("csv/bilanca-mjesovito.csv").string(), out);
@@ -242,7 +245,7 @@ TEST(SheetZaPopunjavanje, YearShiftIntoANewFormConvertsToEuro) {
                                          "currently on AOP 6, red 10 column 7",
                                      }))
         << "every row down to the last is visited; an empty AOP cell prints as empty text";
-    xlsx::Worksheet& s = fresh.sheet("Bilanca");
+    vetrano::workbook::Sheet& s = fresh.sheet("Bilanca");
     EXPECT_EQ(s.cell("I5"), CellValue::real(13.27));
     EXPECT_EQ(s.cell("I6"), CellValue::real(1));
     EXPECT_EQ(s.cell("I7").formulaText(), "SUM(I5:I6)");
@@ -268,7 +271,7 @@ TEST(SheetZaPopunjavanje, EuroAmountsAreCarriedUnchanged) {
                                                 vetrano::ValutaObrasca::Euro);
     smallFiller().prebaciGodinuNP(old.sheet("Bilanca"), freshNp.sheet("Bilanca"), vetrano::ValutaObrasca::Euro);
     for (Workbook* book : {&fresh, &freshNp}) {
-        xlsx::Worksheet& s = book->sheet("Bilanca");
+        vetrano::workbook::Sheet& s = book->sheet("Bilanca");
         EXPECT_EQ(s.cell("I5"), CellValue::real(100));
         EXPECT_EQ(s.cell("I6"), CellValue::real(7.5345));
         EXPECT_EQ(s.cell("I7").formulaText(), "SUM(I5:I6)");
@@ -319,7 +322,7 @@ TEST(SheetZaPopunjavanje, NonProfitShiftCarriesTheIgnoredMarksUnconverted) {
     Workbook fresh = smallForm({});
     const auto rows =
         smallFiller(10, {2, 6}).prebaciGodinuNP(old.sheet("Bilanca"), fresh.sheet("Bilanca"), vetrano::ValutaObrasca::Kuna);
-    xlsx::Worksheet& s = fresh.sheet("Bilanca");
+    vetrano::workbook::Sheet& s = fresh.sheet("Bilanca");
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[1].upisana, CellValue::real(100));
     EXPECT_FALSE(rows[4].upisana.has_value()) << "a row without a mark is skipped like a sum line";
@@ -332,7 +335,7 @@ TEST(SheetZaPopunjavanje, NonProfitShiftCarriesTheIgnoredMarksUnconverted) {
 
 TEST(SheetZaPopunjavanje, InPlaceShiftMovesTheCurrentYearUnconverted) {
     Workbook book = smallForm({{1, 100}, {2, 0}, {0, 0}, {4, 44}});
-    xlsx::Worksheet& s = book.sheet("Bilanca");
+    vetrano::workbook::Sheet& s = book.sheet("Bilanca");
     s.set(6, 10, CellValue());
     smallFiller().prebaciGodinuGFI(s);
     EXPECT_EQ(s.cell("I5"), CellValue::real(100));
@@ -345,8 +348,8 @@ TEST(SheetZaPopunjavanje, InPlaceShiftMovesTheCurrentYearUnconverted) {
 
 TEST(SheetZaPopunjavanje, ShiftsTheExampleFormRowForRow) {
     TempDir dir;
-    Workbook old = Workbook::open(dir.copy("forms/GFI-2022-prethodna.xlsx"));
-    Workbook fresh = Workbook::open(dir.copy("forms/GFI-2023-prazan.xlsx"));
+    Workbook old = Workbook(xlsx::Workbook::open(dir.copy("forms/GFI-2022-prethodna.xlsx")));
+    Workbook fresh = Workbook(xlsx::Workbook::open(dir.copy("forms/GFI-2023-prazan.xlsx")));
     const SheetZaPopunjavanje bilanca = vetrano::geometrija::gfiBilanca();
     EXPECT_FALSE(bilanca.usporediRaspored(old.sheet("Bilanca"), fresh.sheet("Bilanca")));
     RecordingOutput out;
