@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     vetrano::office::RunOffices offices(args.value("-default").value_or(""), out);
     // LibreOffice's start is most of a single form's time: it runs while the
     // files are checked.
-    if (selected->create) offices.startSoon();
+    offices.startSoon();
     vetrano::office::RealFileSystem files;
     // The working files live in the directory the run was started in; when
     // that cannot be told, the working-directory lock below fails and says so.

@@ -99,10 +99,6 @@ const ModeEntry* selectMode(const std::vector<ModeEntry>& table, const CommandLi
 }
 
 void runSelected(const ModeEntry& entry, ModeContext& context, const std::function<bool()>& prepare) {
-    if (!entry.create) {
-        context.out.err("Nacin rada " + entry.name + " nije ugraden u ovu verziju programa");
-        return;
-    }
     if (prepare && !prepare()) return;
     entry.create(entry.profile)->start(context);
 }

@@ -59,7 +59,6 @@ struct ModeEntry {
     std::string name;
     bool named = true;
     office::BridgeProfile profile;
-    // Empty while the mode's class is not part of this build.
     std::function<std::unique_ptr<Mode>(const office::BridgeProfile&)> create;
     std::vector<Flag> flags = {};
 };

@@ -57,8 +57,6 @@ std::vector<std::string> run(const std::vector<std::string>& tokens, std::vector
     std::vector<vetrano::ModeEntry> table = vetrano::modeTable();
     for (auto& entry : table) {
         entry.create = starting(started, entry.name);
-        // A build without this mode's class.
-        if (entry.name == "popuniUzPrethodno") entry.create = {};
     }
     return dispatchOn(table, tokens);
 }
@@ -82,7 +80,7 @@ TEST(Dispatch, SelectsTheModeOrSaysWhyNot) {
         {{"p", "-mode", ""}, {badMode}, {}},
         {{"p", "-mode", "test", "-in", "a.xls"}, {}, {"test a.xls"}},
         {{"p", "-in", "b.xls", "-mode", "pretvoriNP"}, {}, {"pretvoriNP b.xls"}},
-        {{"p", "-mode", "popuniUzPrethodno"}, {"GREŠKA Nacin rada popuniUzPrethodno nije ugraden u ovu verziju programa"}, {}},
+        {{"p", "-mode", "popuniUzPrethodno"}, {}, {"popuniUzPrethodno "}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> started;
