@@ -190,6 +190,9 @@ fi
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod 755 "$root/usr/sbin/policy-rc.d"
 chmod 1777 "$root/tmp"
+# The root is thrown away after the run: dpkg need not sync every file it
+# unpacks.
+echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/unsafe-io"
 
 bind /proc
 bind /sys
