@@ -219,9 +219,9 @@ in_root() {
 # The README's set-up: install-deps (make is not on a fresh machine), then
 # `make test`. The build is run on its own first only to time it apart from
 # the tests; `make test` repeats both steps and finds nothing left to do.
-waited in_root "bash scripts/install-deps.sh"
+waited in_root "bash scripts/install-deps.sh" || fail "scripts/install-deps.sh failed in the fresh root"
 step_done "scripts/install-deps.sh"
-waited in_root "make build"
+waited in_root "make build" || fail "make build failed in the fresh root"
 step_done "make build"
 status=0
 waited in_root "make test" || status=$?
