@@ -33,14 +33,27 @@ fi
 git -C "$checkout" rev-parse --verify -q HEAD >/dev/null ||
   fail "$checkout is not a git checkout with a commit"
 
+ticks=$(getconf CLK_TCK)
+# Processor seconds of this script's finished children (everything in the
+# root included): unlike the wall time, it does not grow with the machine's
+# other load.
+children_cpu() {
+  awk -v ticks="$ticks" '{ printf "%d", ($16 + $17) / ticks }' "/proc/$$/stat"
+}
+minutes() {
+  printf '%3dm %02ds' $(($1 / 60)) $(($1 % 60))
+}
 started=$(date +%s)
 step_started=$started
+step_cpu=0
 # Prints how long the step that just ended took.
 step_done() {
-  local now
+  local now cpu
   now=$(date +%s)
-  say "$(printf '%-28s %3dm %02ds' "$1" $(((now - step_started) / 60)) $(((now - step_started) % 60)))"
+  cpu=$(children_cpu)
+  say "$(printf '%-28s %s  (processor %s)' "$1" "$(minutes $((now - step_started)))" "$(minutes $((cpu - step_cpu)))")"
   step_started=$now
+  step_cpu=$cpu
 }
 
 work=""
@@ -92,7 +105,7 @@ cleanup() {
       rm -rf --one-file-system "$work"
     fi
   fi
-  say "$(printf '%-28s %3dm %02ds' "whole run" $((($(date +%s) - started) / 60)) $((($(date +%s) - started) % 60)))"
+  say "$(printf '%-28s %s  (processor %s)' "whole run" "$(minutes $(($(date +%s) - started)))" "$(minutes "$(children_cpu)")")"
   exit "$status"
 }
 trap cleanup EXIT
