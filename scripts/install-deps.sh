@@ -31,6 +31,7 @@ packages=(
   python3-gi
   desktop-file-utils
   dpkg-dev
+  file
   g++-mingw-w64-x86-64
   hyperfine
   libssl-dev
