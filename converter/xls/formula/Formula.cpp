@@ -3,29 +3,12 @@
 #include <bit>
 #include <cstring>
 
+#include "text/Text.h"
 #include "xls/formula/Functions.h"
 
 namespace xls::formula {
 
 namespace {
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // Reads little-endian fields of one byte run; running past its end is the
 // fault of the token that started at `tokenStart`.
@@ -72,7 +55,7 @@ public:
         std::string out;
         if (!wide) {
             need(count);
-            for (std::size_t i = 0; i < count; ++i) appendUtf8(out, data_[pos_ + i]);
+            for (std::size_t i = 0; i < count; ++i) vetrano::text::appendUtf8(out, data_[pos_ + i]);
             pos_ += count;
             return out;
         }
@@ -86,7 +69,7 @@ public:
                     ++i;
                 }
             }
-            appendUtf8(out, c);
+            vetrano::text::appendUtf8(out, c);
         }
         pos_ += count * 2;
         return out;
