@@ -144,16 +144,19 @@ TEST(SheetZaPopunjavanje, AFileThatIsNoTextExportIsNamedOnOneLine) {
     TempDir dir;
     const std::string xls = dir.file("GFI.xls");
     testsupport::writeFile(xls, std::string("\xD0\xCF\x11\xE0", 4) + std::string(2, '\0') + ";1;2\n5;x;1;2\n");
-    const std::string fifo = dir.file("cijev.csv");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const struct {
+    struct Case {
         std::string path;
         std::string line;
-    } cases[] = {
-        {xls, "GREŠKA Datoteka " + xls + " nije CSV izvoz: sadrži binarne podatke (je li odabran obrazac umjesto izvoza?)"},
-        {fifo, "GREŠKA Datoteka " + fifo + " se ne može pročitati: to nije obična datoteka nego uređaj ili cijev"},
-        {"/dev/zero", "GREŠKA Datoteka /dev/zero se ne može pročitati: to nije obična datoteka nego uređaj ili cijev"},
     };
+    std::vector<Case> cases = {
+        {xls, "GREŠKA Datoteka " + xls + " nije CSV izvoz: sadrži binarne podatke (je li odabran obrazac umjesto izvoza?)"},
+    };
+#ifndef _WIN32
+    const std::string fifo = dir.file("cijev.csv");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    cases.push_back({fifo, "GREŠKA Datoteka " + fifo + " se ne može pročitati: to nije obična datoteka nego uređaj ili cijev"});
+    cases.push_back({"/dev/zero", "GREŠKA Datoteka /dev/zero se ne može pročitati: to nije obična datoteka nego uređaj ili cijev"});
+#endif
     for (const auto& c : cases) {
         SheetZaPopunjavanje filler = smallFiller();
         RecordingOutput out;

@@ -38,6 +38,7 @@ TEST(Sha256, TheFileIsNamedByItsOwnNameAndAMissingOneByItsPath) {
     }
 }
 
+#ifndef _WIN32
 // A pipe would block the open and a device would never end: neither is read.
 TEST(Sha256, OnlyARegularFileIsRead) {
     TempDir dir;
@@ -52,3 +53,4 @@ TEST(Sha256, OnlyARegularFileIsRead) {
         }
     }
 }
+#endif
