@@ -265,7 +265,7 @@ std::string napisiIzvjesceHtml(const Izvjesce& izvjesce) {
 }
 
 std::string nazivIzvjesca(const std::string& rezultat) {
-    const std::string kNastavak = ".izvjesce.html";
+    const std::string kNastavak(contract::kReportSuffix);
     if (rezultat.size() >= 4) {
         std::string kraj = rezultat.substr(rezultat.size() - 4);
         for (char& c : kraj) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);

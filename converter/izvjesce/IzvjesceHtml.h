@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+
+#include "contract/ConverterLines.h"
 #include <vector>
 
 #include "izvjesce/Izvjesce.h"
@@ -18,7 +20,7 @@ std::string napisiIzvjesceHtml(const Izvjesce& izvjesce);
 std::string nazivIzvjesca(const std::string& rezultat);
 
 // The batch index in the output folder.
-inline constexpr const char* kNazivKazala = "izvjesce.html";
+inline constexpr std::string_view kNazivKazala = contract::kBatchIndex;
 
 enum class IshodUKazalu {
     Konvertiran,       // delivered and every carried cell read back as written

@@ -1,12 +1,14 @@
 #include "modes/IshodObrasca.h"
 
+#include "contract/ConverterLines.h"
+
 namespace vetrano {
 
 void ispisiIshod(const IshodObrasca& ishod, Output& out) {
     if (ishod.uspio()) {
-        out.line("SUCCESS");
+        out.line(contract::kSuccess);
     } else if (ishod.isporucen() && !ishod.neuspjeh && ishod.nepotpun) {
-        out.err("Obrazac je spremljen, ali nije potpuno popunjen: provjerite poruke iznad");
+        out.err(contract::kIncompleteForm);
     }
 }
 
@@ -20,11 +22,11 @@ bool ispisiIshodPopisa(const std::vector<IshodObrasca>& ishodi, Output& out) {
             nisu.push_back(ishod.ulaz);
         }
     }
-    out.line("Konvertirano " + std::to_string(konvertirano) + " od " + std::to_string(ishodi.size()) + " obrazaca");
+    out.line(contract::convertedCount(konvertirano, ishodi.size()));
     if (!nisu.empty()) {
         std::string imena = nisu.front();
         for (std::size_t i = 1; i < nisu.size(); ++i) imena += ", " + nisu[i];
-        out.err("Nisu konvertirani: " + imena);
+        out.err(std::string(contract::kNotConverted) + imena);
     }
     return !ishodi.empty() && konvertirano == ishodi.size();
 }

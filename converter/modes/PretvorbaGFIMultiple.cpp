@@ -1,5 +1,7 @@
 #include "modes/PretvorbaGFIMultiple.h"
 
+#include "contract/ConverterLines.h"
+
 #include "modes/IzvjesceObrasca.h"
 #include "modes/ModeSupport.h"
 #include "modes/ObradaPopisa.h"
@@ -57,7 +59,7 @@ void PretvorbaGFIMultiple::start(ModeContext& ctx) {
     }
     if (!excelima) pretvoriSve(ctx, bridge, 1);
     if (ctx.args.has(kZastavicaIzvjesca)) zapisiKazalo(ctx, mapaKazala(outputfolder, inputxlslist), stavkeKazala);
-    if (ispisiIshodPopisa(ishodi, out)) out.line("SUCCESS");
+    if (ispisiIshodPopisa(ishodi, out)) out.line(contract::kSuccess);
 }
 
 void PretvorbaGFIMultiple::pretvoriSve(ModeContext& ctx, office::FormatBridge& bridge, std::size_t instanci) {

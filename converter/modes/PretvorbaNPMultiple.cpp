@@ -1,5 +1,7 @@
 #include "modes/PretvorbaNPMultiple.h"
 
+#include "contract/ConverterLines.h"
+
 #include "modes/IzvjesceObrasca.h"
 #include "modes/ModeSupport.h"
 #include "modes/ObradaPopisa.h"
@@ -80,7 +82,7 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
         out.err("Ne mogu pokrenuti Excel: " + opisNeuspjeha(e));
         return;
     }
-    if (sviKonvertirani) out.line("SUCCESS");
+    if (sviKonvertirani) out.line(contract::kSuccess);
 }
 
 void PretvorbaNPMultiple::pretvoriSve(ModeContext& ctx, office::FormatBridge& bridge, std::size_t instanci) {

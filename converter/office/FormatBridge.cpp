@@ -1,5 +1,7 @@
 #include "office/FormatBridge.h"
 
+#include "contract/ConverterLines.h"
+
 #include <atomic>
 #include <filesystem>
 
@@ -14,8 +16,6 @@ namespace vetrano::office {
 namespace {
 
 constexpr const char* kNoLibreOffice = "Nema Libre Calc aplikacije";
-constexpr const char* kInputNotReplaceable =
-    "Nije moguca izmjena ulazne datoteke, rezultat se sprema sa dodatkom 'converted'";
 
 std::string fill(const std::string& pattern, const std::string& description) {
     const auto at = pattern.find("{}");
@@ -55,7 +55,7 @@ std::string convertedName(const std::string& input) {
     std::string name = fromPath(path.filename());
     const auto dot = name.find_last_of('.');
     if (dot != std::string::npos && dot > 0) name.erase(dot);
-    return fromPath(path.parent_path() / toPath(name + "_converted.xls"));
+    return fromPath(path.parent_path() / toPath(name + std::string(contract::kConvertedSuffix)));
 }
 
 FormatBridge::FormatBridge(OfficeApplication& office, LibreOfficeRunner& libreOffice, FileSystem& files,
@@ -478,7 +478,7 @@ XlsResult FormatBridge::deliver(const std::string& shownResult, ResultWriter wri
                 if (profile_.convertedOnlyOnFileSystemFailure) throw;
             }
         }
-        out_.err(kInputNotReplaceable);
+        out_.err(contract::kInputNotReplaceable);
         const std::string converted = convertedName(input);
         putInPlace(result, converted);
         return {writer, converted, true};

@@ -51,7 +51,7 @@ QString convertedName(const QString& path)
 {
     const qsizetype separator = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    return (dot > separator ? path.left(dot) : path) + QStringLiteral("_converted.xls");
+    return (dot > separator ? path.left(dot) : path) + fromContract(contract::kConvertedSuffix);
 }
 
 } // namespace
@@ -355,7 +355,7 @@ void CallConverter::endJob(const std::shared_ptr<Job>& job, const QString& conve
         }
     }
     outcome.resultPath = job->resultPath;
-    if (job->replacesInput && output.contains(QLatin1String("rezultat se sprema sa dodatkom 'converted'")))
+    if (job->replacesInput && output.contains(fromContract(contract::kInputNotReplaceable)))
         outcome.resultPath = convertedName(job->resultPath);
     if (job->report && !outcome.resultPath.isEmpty())
         outcome.reportPath = reportPathFor(outcome.resultPath, outcome.folderJob);

@@ -25,7 +25,7 @@ QString lastComponent(const QString& path)
 bool isCause(const QString& errorLine)
 {
     return !errorLine.startsWith(QStringLiteral("Nema Excel aplikacije")) &&
-           !errorLine.startsWith(QStringLiteral("Nisu konvertirani: "));
+           !errorLine.startsWith(fromContract(contract::kNotConverted));
 }
 
 QString withoutMark(const QString& line)
@@ -53,7 +53,7 @@ bool names(const QString& line, const QString& path)
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot <= 0)
         return false;
-    const QString report = name.left(dot) + QStringLiteral(".izvjesce.html");
+    const QString report = name.left(dot) + fromContract(contract::kReportSuffix);
     return line.contains(QLatin1Char('/') + report) || line.contains(QLatin1Char('\\') + report);
 }
 
@@ -116,13 +116,19 @@ struct OutputLines {
 
 OutputLines scan(const QString& output)
 {
-    static const QRegularExpression summary(QStringLiteral("^Konvertirano (\\d+) od (\\d+) obrazaca$"));
-    static const QRegularExpression failedList(QStringLiteral("^GREŠKA Nisu konvertirani: (.*)$"));
-    static const QString incomplete =
-        QStringLiteral("GREŠKA Obrazac je spremljen, ali nije potpuno popunjen: provjerite poruke iznad");
+    static const QRegularExpression summary(QLatin1Char('^') +
+                                            QRegularExpression::escape(fromContract(contract::kCountStart)) +
+                                            QStringLiteral("(\\d+)") +
+                                            QRegularExpression::escape(fromContract(contract::kCountMiddle)) +
+                                            QStringLiteral("(\\d+)") +
+                                            QRegularExpression::escape(fromContract(contract::kCountEnd)) + QLatin1Char('$'));
+    static const QRegularExpression failedList(
+        QLatin1Char('^') + QRegularExpression::escape(fromContract(contract::kErrorPrefix) + fromContract(contract::kNotConverted)) +
+        QStringLiteral("(.*)$"));
+    static const QString incomplete = fromContract(contract::kErrorPrefix) + fromContract(contract::kIncompleteForm);
 
     OutputLines lines;
-    lines.success = output.contains(QLatin1String("SUCCESS"), Qt::CaseSensitive);
+    lines.success = output.contains(fromContract(contract::kSuccess), Qt::CaseSensitive);
     for (QString line : output.split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
@@ -154,12 +160,12 @@ QString commaRefusalLine(const QString& path)
 QString reportPathFor(const QString& resultPath, bool folderJob)
 {
     if (folderJob)
-        return QDir(resultPath).filePath(QStringLiteral("izvjesce.html"));
+        return QDir(resultPath).filePath(fromContract(contract::kBatchIndex));
     const QString extension = QStringLiteral(".xls");
     QString stem = resultPath;
     if (stem.endsWith(extension, Qt::CaseInsensitive))
         stem.chop(extension.size());
-    return stem + QStringLiteral(".izvjesce.html");
+    return stem + fromContract(contract::kReportSuffix);
 }
 
 JobOutcome readJobOutcome(const QString& output, const std::optional<QStringList>& listedForms)
@@ -209,9 +215,9 @@ JobOutcome readJobOutcome(const QString& output, const std::optional<QStringList
 
 QString outcomeText(const JobOutcome& outcome)
 {
-    const QString count = QStringLiteral("Konvertirano %1 od %2 obrazaca")
-                              .arg(outcome.delivered.value_or(0))
-                              .arg(outcome.listed.value_or(0));
+    const QString count = QString::fromStdString(contract::convertedCount(
+        static_cast<std::size_t>(std::max(outcome.delivered.value_or(0), 0)),
+        static_cast<std::size_t>(std::max(outcome.listed.value_or(0), 0))));
     if (!outcome.stoppedBy.isEmpty()) {
         if (outcome.folderJob)
             return outcome.stoppedBy + QStringLiteral(": ") + count.toLower();

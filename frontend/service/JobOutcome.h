@@ -4,6 +4,9 @@
 #include <QStringList>
 
 #include <optional>
+#include <string_view>
+
+#include "contract/ConverterLines.h"
 #include <vector>
 
 namespace vetrano {
@@ -66,8 +69,14 @@ QString commaRefusalLine(const QString& path);
 // "x.izvjesce.html"; a folder job's index is "izvjesce.html" in its folder.
 QString reportPathFor(const QString& resultPath, bool folderJob);
 
+// A text both programs share, for Qt.
+inline QString fromContract(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // The mark that begins the converter's error lines.
-inline const QString kErrorMark = QStringLiteral("GREŠKA");
+inline const QString kErrorMark = fromContract(contract::kErrorMark);
 
 // The line that ends the log of a job stopped by closing the program.
 inline const QString kStoppedByClosingLine = QStringLiteral("Prekinuto zatvaranjem programa");
