@@ -36,9 +36,9 @@ sources=(
 for source in "${sources[@]}"; do
   "$compiler" -std=c++20 -Wall -Wextra -Werror -DUNICODE -D_UNICODE \
     "-DVETRANO_SOFFICE_EXE=\"C:/Program Files/LibreOffice/program/soffice.exe\"" \
-    -I"$root/converter" -c "$root/converter/office/$source" -o "$out/${source%.cpp}.o"
+    -I"$root/converter" -I"$root" -c "$root/converter/office/$source" -o "$out/${source%.cpp}.o"
 done
 # The folder modes' pool compiles on Windows too, where it is never used.
-"$compiler" -std=c++20 -Wall -Wextra -Werror -DUNICODE -D_UNICODE -I"$root/converter" \
+"$compiler" -std=c++20 -Wall -Wextra -Werror -DUNICODE -D_UNICODE -I"$root/converter" -I"$root" \
   -c "$root/converter/modes/ObradaPopisa.cpp" -o "$out/ObradaPopisa.o"
 echo "mingw-check: $((${#sources[@]} + 1)) Windows sources compiled"
