@@ -17,26 +17,28 @@ out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
 sources=(
-  ExcelApplication.cpp
-  LibreOfficeRunner.cpp
-  LibreOfficeLaunch.cpp
-  LibreOfficeProfile.cpp
-  InterruptCleanup.cpp
-  UserMessage.cpp
-  WorkingDirectoryLock.cpp
-  WorkingNames.cpp
-  FileSystem.cpp
-  FormatBridge.cpp
-  BridgeProfile.cpp
-  OfficeApplication.cpp
-  OfficeInstances.cpp
-  RunOffice.cpp
-  RunOffices.cpp
+  office/ExcelApplication.cpp
+  office/LibreOfficeRunner.cpp
+  office/LibreOfficeLaunch.cpp
+  office/LibreOfficeProfile.cpp
+  office/OfficeMessage.cpp
+  office/FormatBridge.cpp
+  office/BridgeProfile.cpp
+  office/OfficeApplication.cpp
+  office/OfficeInstances.cpp
+  office/RunOffice.cpp
+  office/RunOffices.cpp
+  base/InterruptCleanup.cpp
+  base/UserFolders.cpp
+  base/UserMessage.cpp
+  base/WorkingDirectoryLock.cpp
+  base/WorkingNames.cpp
+  base/FileSystem.cpp
 )
 for source in "${sources[@]}"; do
   "$compiler" -std=c++20 -Wall -Wextra -Werror -DUNICODE -D_UNICODE \
     "-DVETRANO_SOFFICE_EXE=\"C:/Program Files/LibreOffice/program/soffice.exe\"" \
-    -I"$root/converter" -I"$root" -c "$root/converter/office/$source" -o "$out/${source%.cpp}.o"
+    -I"$root/converter" -I"$root" -c "$root/converter/$source" -o "$out/$(basename "${source%.cpp}").o"
 done
 # The folder modes' pool compiles on Windows too, where it is never used.
 "$compiler" -std=c++20 -Wall -Wextra -Werror -DUNICODE -D_UNICODE -I"$root/converter" -I"$root" \

@@ -13,16 +13,17 @@
 
 #include <unistd.h>
 
+#include "base/FileSystem.h"
 #include "cli/CommandLine.h"
 #include "cli/Dispatcher.h"
 #include "modes/ModeTable.h"
-#include "office/FileSystem.h"
 #include "office/LibreOfficeRunner.h"
 #include "office/RunOffice.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace vetrano::office;
+using namespace vetrano::base;
 
 namespace {
 // Time spent waiting for the office programs, summed over every call.

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "base/FileSystem.h"
+#include "base/InterruptCleanup.h"
+#include "base/Output.h"
+#include "base/WorkingDirectoryLock.h"
 #include "cli/CommandLine.h"
 #include "cli/Dispatcher.h"
 #include "modes/ModeTable.h"
-#include "cli/Output.h"
-#include "office/FileSystem.h"
 #include "office/InputBackup.h"
-#include "office/InterruptCleanup.h"
 #include "office/LibreOfficeRunner.h"
 #include "office/RunOffices.h"
-#include "office/WorkingDirectoryLock.h"
 #include "platform/Arguments.h"
 #include "platform/Console.h"
 
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     vetrano::StreamOutput out(std::cout);
     // Before anything is started or written: an interrupt from here on ends
     // the office processes and removes the working files.
-    vetrano::office::installInterruptHandlers();
+    vetrano::base::installInterruptHandlers();
     const auto modes = vetrano::modeTable();
     // A command line that is not in order does nothing at all: no office is
     // started and no file is touched.
@@ -47,11 +47,11 @@ int main(int argc, char** argv) {
     // LibreOffice's start is most of a single form's time: it runs while the
     // files are checked.
     offices.startSoon();
-    vetrano::office::RealFileSystem files;
+    vetrano::base::RealFileSystem files;
     // The working files live in the directory the run was started in; when
     // that cannot be told, the working-directory lock below fails and says so.
     std::error_code noDirectory;
-    const std::string workingFolder = vetrano::office::fromPath(std::filesystem::current_path(noDirectory));
+    const std::string workingFolder = vetrano::base::fromPath(std::filesystem::current_path(noDirectory));
     const xlsx::DateTime sada = now();
     const xlsx::DateTime today{sada.year, sada.month, sada.day};
     std::optional<vetrano::office::InputBackup> backup;
@@ -63,15 +63,15 @@ int main(int argc, char** argv) {
 
     // The working files have fixed names in the working directory: a second
     // run there waits for this one instead of mixing their forms.
-    std::unique_ptr<vetrano::office::WorkingDirectoryLock> lock;
+    std::unique_ptr<vetrano::base::WorkingDirectoryLock> lock;
     vetrano::runSelected(*selected, context, [&] {
         try {
             const std::string folder = workingFolder.empty() ? "." : workingFolder;
-            lock = std::make_unique<vetrano::office::WorkingDirectoryLock>(
+            lock = std::make_unique<vetrano::base::WorkingDirectoryLock>(
                 folder, [&] { out.line("U mapi " + folder + " radi drugo pokretanje pretvarača: čeka se da završi"); });
-            lock->removeLeftovers();
+            lock->removeLeftovers(vetrano::fixedWorkingNames());
             return true;
-        } catch (const vetrano::office::WorkingDirectoryError& e) {
+        } catch (const vetrano::base::WorkingDirectoryError& e) {
             out.err(e.what());
             return false;
         }

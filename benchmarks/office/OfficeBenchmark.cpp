@@ -11,6 +11,7 @@
 
 namespace fs = std::filesystem;
 using namespace vetrano::office;
+using namespace vetrano::base;
 
 namespace {
 

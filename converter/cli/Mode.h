@@ -6,19 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "base/Output.h"
 #include "cli/CommandLine.h"
 #include "cli/Flag.h"
-#include "cli/Output.h"
 #include "office/BridgeProfile.h"
 #include "xlsx/CellValue.h"
 
 namespace vetrano::office {
 class OfficeApplication;
 class LibreOfficeRunner;
-class FileSystem;
 class OfficeInstances;
 class InputBackup;
 }  // namespace vetrano::office
+
+namespace vetrano::base {
+class FileSystem;
+}  // namespace vetrano::base
 
 namespace vetrano {
 
@@ -31,7 +34,7 @@ struct ModeContext {
     Output& out;
     office::OfficeApplication& office;
     office::LibreOfficeRunner& libreOffice;
-    office::FileSystem& files;
+    base::FileSystem& files;
     xlsx::DateTime danas;
     std::string workingFolder;
     // The moment of the run with its time of day, as reports date themselves;

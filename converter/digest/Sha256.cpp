@@ -1,7 +1,7 @@
 #include "digest/Sha256.h"
 
+#include "base/ReadLimit.h"
 #include "digest/Sha256Hasher.h"
-#include "cli/ReadLimit.h"
 
 #include <filesystem>
 #include <fstream>

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/Output.h"
+#include "base/Output.h"
 #include "office/FormatBridge.h"
 
 namespace vetrano {

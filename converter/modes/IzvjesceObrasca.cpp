@@ -3,14 +3,14 @@
 #include <cmath>
 #include <fstream>
 
+#include "base/FileSystem.h"
+#include "base/InterruptCleanup.h"
+#include "base/WorkingNames.h"
 #include "izvjesce/IzPrijenosa.h"
 #include "izvjesce/Iznos.h"
 #include "izvjesce/Zbrojevi.h"
-#include "office/FileSystem.h"
-#include "workbook/XlsxWorkbook.h"
-#include "office/InterruptCleanup.h"
-#include "office/WorkingNames.h"
 #include "prijenos/PrijenosIznosa.h"
+#include "workbook/XlsxWorkbook.h"
 #include "xlsx/Errors.h"
 
 namespace vetrano {
@@ -137,11 +137,11 @@ void IzvjesceObrasca::prijenos(const workbook::Workbook& staroKnjiga, const work
 void IzvjesceObrasca::procitaj(const std::string& gotov) {
     izvjesce::IshodProvjere& provjera = izvjesce_.provjera;
     provjera = {};
-    office::FileSystem& files = ctx_.files;
+    base::FileSystem& files = ctx_.files;
     // The working copy of the read-back lives in a folder of its own, so that
     // LibreOffice, which names its copy after the delivered file, cannot write
     // over a workbook of the user's that happens to share that name.
-    const std::string mapa = office::fromPath(office::toPath(ctx_.workingFolder) / office::kReadBackFolder);
+    const std::string mapa = base::fromPath(base::toPath(ctx_.workingFolder) / base::kReadBackFolder);
     office::BridgeProfile profil = profil_;
     profil.workingCopies = {"isporuceni.xlsx"};
     profil.instance = office::ExcelInstance::PerOperation;
@@ -150,7 +150,7 @@ void IzvjesceObrasca::procitaj(const std::string& gotov) {
     profil.libreErrorToXlsx.clear();
     try {
         files.makeFreshFolder(mapa);
-        office::removeFilesOnInterrupt(mapa, "", true);
+        base::removeFilesOnInterrupt(mapa, "", true);
         // The bridge's own lines about the office application are no part of
         // the verification; a read-back that fails says so below.
         RecordingOutput tiho;
@@ -177,7 +177,7 @@ void IzvjesceObrasca::procitaj(const std::string& gotov) {
         // A folder left behind holds only a copy of the delivered form; the
         // next run in this folder removes it.
     }
-    office::forgetFilesOnInterrupt(mapa, "");
+    base::forgetFilesOnInterrupt(mapa, "");
 }
 
 bool IzvjesceObrasca::provjeri(const std::string& gotov) {
@@ -203,13 +203,13 @@ void IzvjesceObrasca::zapisi(const std::string& odrediste) {
     Output& out = ctx_.out;
     putanja_.clear();
     const std::string putanja = izvjesce::nazivIzvjesca(odrediste);
-    izvjesce_.zaglavlje.rezultat.naziv = office::fromPath(office::toPath(odrediste).filename());
+    izvjesce_.zaglavlje.rezultat.naziv = base::fromPath(base::toPath(odrediste).filename());
     // Written beside and then put in place, so that a failed write leaves no
     // half a report, and an earlier report stays whole until the new one is.
     const std::string privremena = putanja + ".tmp";
     try {
         {
-            std::ofstream file(office::toPath(privremena), std::ios::binary | std::ios::trunc);
+            std::ofstream file(base::toPath(privremena), std::ios::binary | std::ios::trunc);
             file << izvjesce::napisiIzvjesceHtml(izvjesce_);
             file.close();
             if (!file) throw std::runtime_error("zapisivanje nije uspjelo");
@@ -246,13 +246,13 @@ void isporuci(office::FormatBridge& bridge, IshodObrasca& ishod, std::optional<I
 std::string mapaKazala(const std::optional<std::string>& izlaznaMapa, const std::vector<std::string>& obrasci) {
     if (izlaznaMapa && !izlaznaMapa->empty()) return *izlaznaMapa;
     if (obrasci.empty()) return ".";
-    const auto mapa = office::toPath(obrasci.front()).parent_path();
-    return mapa.empty() ? std::string(".") : office::fromPath(mapa);
+    const auto mapa = base::toPath(obrasci.front()).parent_path();
+    return mapa.empty() ? std::string(".") : base::fromPath(mapa);
 }
 
 izvjesce::StavkaKazala stavkaKazala(ModeContext& ctx, const IshodObrasca& ishod, const std::string& putanjaIzvjesca) {
     izvjesce::StavkaKazala stavka;
-    stavka.obrazac = office::fromPath(office::toPath(ishod.ulaz).filename());
+    stavka.obrazac = base::fromPath(base::toPath(ishod.ulaz).filename());
     stavka.ishod = ishod.konvertiran()       ? izvjesce::IshodUKazalu::Konvertiran
                    : ishod.razlikeUProvjeri ? izvjesce::IshodUKazalu::RazlikeUProvjeri
                                             : izvjesce::IshodUKazalu::NijeKonvertiran;
@@ -268,10 +268,10 @@ izvjesce::StavkaKazala stavkaKazala(ModeContext& ctx, const IshodObrasca& ishod,
 }
 
 void zapisiKazalo(ModeContext& ctx, const std::string& mapa, const std::vector<izvjesce::StavkaKazala>& stavke) {
-    const std::string putanja = office::fromPath(office::toPath(mapa) / izvjesce::kNazivKazala);
+    const std::string putanja = base::fromPath(base::toPath(mapa) / izvjesce::kNazivKazala);
     try {
         izvjesce::KazaloIzvjesca kazalo{ctx.files.absolute(mapa), ctx.sada.value_or(ctx.danas), stavke};
-        std::ofstream file(office::toPath(putanja), std::ios::binary | std::ios::trunc);
+        std::ofstream file(base::toPath(putanja), std::ios::binary | std::ios::trunc);
         file << izvjesce::napisiKazaloHtml(kazalo);
         file.close();
         if (!file) throw std::runtime_error("zapisivanje nije uspjelo");

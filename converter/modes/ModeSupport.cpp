@@ -20,7 +20,7 @@ std::optional<std::string> izlaznaPutanja(const CommandLine& args, const std::st
     return value;
 }
 
-void ukloniRadneDatoteke(office::FileSystem& files, const std::vector<std::string>& names) {
+void ukloniRadneDatoteke(base::FileSystem& files, const std::vector<std::string>& names) {
     std::exception_ptr first;
     for (const std::string& name : names) {
         try {
@@ -49,10 +49,10 @@ void ukloniNakonNeuspjeha(Output& out, const std::function<void()>& ukloniRadne,
     }
 }
 
-bool istaDatoteka(office::FileSystem& files, const std::string& a, const std::string& b) {
+bool istaDatoteka(base::FileSystem& files, const std::string& a, const std::string& b) {
     std::error_code ec;
-    if (std::filesystem::exists(office::toPath(a), ec) && std::filesystem::exists(office::toPath(b), ec)) {
-        const bool same = std::filesystem::equivalent(office::toPath(a), office::toPath(b), ec);
+    if (std::filesystem::exists(base::toPath(a), ec) && std::filesystem::exists(base::toPath(b), ec)) {
+        const bool same = std::filesystem::equivalent(base::toPath(a), base::toPath(b), ec);
         if (!ec) return same;
     }
     try {
@@ -95,7 +95,7 @@ bool izlazPopisaJeDrugiUlaz(ModeContext& ctx, const std::optional<std::string>& 
     for (const std::string& obrazac : obrasci)
         if (!obrazac.empty()) popis.emplace(apsolutna(obrazac), obrazac);
     for (const auto& [gdje, obrazac] : popis) {
-        const std::string izlaz = office::fromPath(office::toPath(*izlaznaMapa) / office::toPath(obrazac).filename());
+        const std::string izlaz = base::fromPath(base::toPath(*izlaznaMapa) / base::toPath(obrazac).filename());
         if (istaDatoteka(ctx.files, izlaz, predlozak)) {
             prijaviIzlazJeUlaz(ctx.out, izlaz, predlozak, "-default");
             return true;
@@ -109,7 +109,7 @@ bool izlazPopisaJeDrugiUlaz(ModeContext& ctx, const std::optional<std::string>& 
     return false;
 }
 
-std::string imeDatoteke(const std::string& path) { return office::fromPath(office::toPath(path).filename()); }
+std::string imeDatoteke(const std::string& path) { return base::fromPath(base::toPath(path).filename()); }
 
 std::vector<std::string> podijeliPopis(const std::string& value) {
     std::vector<std::string> pieces;

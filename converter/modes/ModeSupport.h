@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/FileSystem.h"
 #include "cli/Mode.h"
 #include "modes/OpisNeuspjeha.h"
-#include "office/FileSystem.h"
 
 namespace vetrano {
 
@@ -35,7 +35,7 @@ std::optional<std::string> izlaznaPutanja(const CommandLine& args, const std::st
 
 // Removes each working file that exists. One that another process holds does
 // not keep the others from going; the first such failure is thrown at the end.
-void ukloniRadneDatoteke(office::FileSystem& files, const std::vector<std::string>& names);
+void ukloniRadneDatoteke(base::FileSystem& files, const std::vector<std::string>& names);
 
 // A conversion step failed: its error line and the failure's description, then
 // the working files removed; when even that fails, `porukaUklanjanja` and that
@@ -51,7 +51,7 @@ void ukloniNakonNeuspjeha(Output& out, const std::function<void()>& ukloniRadne,
 
 // Whether two paths name one file: by the file itself where both exist (a
 // link, another spelling of the folder), else by their absolute paths.
-bool istaDatoteka(office::FileSystem& files, const std::string& a, const std::string& b);
+bool istaDatoteka(base::FileSystem& files, const std::string& a, const std::string& b);
 
 // A run whose output is one of its inputs other than the form it converts
 // (the blank form, an export, the header data) would destroy that input: an

@@ -1,5 +1,6 @@
 #include "modes/ModeTable.h"
 
+#include "base/FileSystem.h"
 #include "modes/ModeFlags.h"
 #include "modes/ModeSupport.h"
 #include "modes/PopuniCijeliGFI.h"
@@ -8,8 +9,7 @@
 #include "modes/PretvorbaNP.h"
 #include "modes/PretvorbaNPMultiple.h"
 #include "modes/Test.h"
-#include "office/FileSystem.h"
-#include "office/UserMessage.h"
+#include "office/OfficeMessage.h"
 
 namespace vetrano {
 
@@ -40,10 +40,10 @@ public:
 
 private:
     static bool check(ModeContext& context, const std::string& path, bool emptyStops) {
-        const office::FileRefusal refusal = context.files.readRefusal(path);
-        if (refusal == office::FileRefusal::None) return true;
-        if (refusal == office::FileRefusal::Empty && !emptyStops) return true;
-        const office::FileSystemError error(office::FileOperation::Read, path, refusal);
+        const base::FileRefusal refusal = context.files.readRefusal(path);
+        if (refusal == base::FileRefusal::None) return true;
+        if (refusal == base::FileRefusal::Empty && !emptyStops) return true;
+        const base::FileSystemError error(base::FileOperation::Read, path, refusal);
         context.out.err(office::describeForUser(error).value_or(error.what()));
         return false;
     }
@@ -75,6 +75,17 @@ std::vector<ModeEntry> modeTable() {
         // Accepted, though the message of an unknown mode has never named it.
         mode<Test>("test", false, &BridgeProfile::test),
     };
+}
+
+std::set<std::string> fixedWorkingNames() {
+    std::set<std::string> names;
+    for (const ModeEntry& entry : modeTable()) {
+        const office::BridgeProfile& p = entry.profile;
+        names.insert(p.workingCopies.begin(), p.workingCopies.end());
+        names.insert(p.workingResult);
+        names.insert(base::fromPath(base::toPath(p.workingResult).replace_extension(".xls")));
+    }
+    return names;
 }
 
 }  // namespace vetrano

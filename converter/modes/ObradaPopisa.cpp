@@ -9,14 +9,14 @@
 #include <mutex>
 #include <thread>
 
+#include "base/FileSystem.h"
+#include "base/InterruptCleanup.h"
+#include "base/WorkingNames.h"
 #include "modes/ModeSupport.h"
 #include "modes/OpisNeuspjeha.h"
 #include "office/BlankFormOffice.h"
-#include "office/FileSystem.h"
 #include "office/FormatBridge.h"
-#include "office/InterruptCleanup.h"
 #include "office/OfficeInstances.h"
-#include "office/WorkingNames.h"
 
 #ifdef __linux__
 #include <sched.h>
@@ -104,12 +104,12 @@ public:
            std::size_t broj, const std::shared_ptr<office::DeliveredDestinations>& isporuceni)
         : ured_(std::move(ured)),
           files_(ctx.files),
-          mapa_(office::fromPath(office::toPath(ctx.workingFolder) / office::workerFolderName(broj))),
+          mapa_(base::fromPath(base::toPath(ctx.workingFolder) / base::workerFolderName(broj))),
           radni_{ctx.args, izlaz_, ured_->office(), ured_->libreOffice(), ctx.files, ctx.danas, mapa_, ctx.sada},
           dijeliAplikaciju_(profil.instance == office::ExcelInstance::SharedByMode) {
         try {
             files_.makeFreshFolder(mapa_);
-            office::removeFilesOnInterrupt(mapa_, "", true);
+            base::removeFilesOnInterrupt(mapa_, "", true);
         } catch (const std::exception& e) {
             bezMape_ = opisNeuspjeha(e);
             return;
@@ -130,7 +130,7 @@ public:
             files_.removeTree(mapa_);
         } catch (const std::exception&) {
         }
-        office::forgetFilesOnInterrupt(mapa_, "");
+        base::forgetFilesOnInterrupt(mapa_, "");
     }
 
     Radnik(const Radnik&) = delete;
@@ -184,7 +184,7 @@ private:
     }
 
     std::unique_ptr<office::InstanceOffices> ured_;
-    office::FileSystem& files_;
+    base::FileSystem& files_;
     std::string mapa_;
     UsmjereniIzlaz izlaz_;
     ModeContext radni_;
@@ -227,7 +227,7 @@ std::vector<std::vector<std::size_t>> skupineIsteIsporuke(const std::vector<std:
     std::map<std::string, std::size_t> poOdredistu;
     for (std::size_t i = 0; i < popis.size(); ++i) {
         const std::string odrediste =
-            outputfolder ? office::fromPath(office::toPath(*outputfolder) / office::toPath(imeDatoteke(popis[i])))
+            outputfolder ? base::fromPath(base::toPath(*outputfolder) / base::toPath(imeDatoteke(popis[i])))
                          : popis[i];
         const auto [gdje, nova] = poOdredistu.emplace(office::samePathKey(odrediste), skupine.size());
         if (nova) skupine.emplace_back();
@@ -268,7 +268,7 @@ std::vector<ObradenObrazac> pretvoriNaInstancama(ModeContext& ctx, office::Offic
     {
 #ifndef _WIN32
         // An interrupt comes to this thread, which cleans up for all.
-        const office::InterruptsBlocked samoOvajNit;
+        const base::InterruptsBlocked samoOvajNit;
 #endif
         for (std::size_t k = 1; k < radnika; ++k) radnici.emplace_back(radi, k);
     }

@@ -5,7 +5,7 @@
 #include "digest/Sha256.h"
 #include "modes/ModeSupport.h"
 #include "office/FormatBridge.h"
-#include "office/UserMessage.h"
+#include "office/OfficeMessage.h"
 #include "prijenos/PrijenosIznosa.h"
 #include "prijenos/RefStrPrijenos.h"
 #include "records/RefStrOpis.h"
@@ -50,10 +50,10 @@ std::string opisNeuspjeha(const std::exception& failure, const std::vector<Radna
         // An empty file becomes an empty workbook, and a file the office
         // programs could not read leaves no copy: either is told of the user's file.
         std::error_code ec;
-        const std::filesystem::path izvornik = office::toPath(kopija.izvornik);
+        const std::filesystem::path izvornik = base::toPath(kopija.izvornik);
         if (std::filesystem::is_regular_file(izvornik, ec) && std::filesystem::file_size(izvornik, ec) == 0 && !ec)
             return "Datoteka " + kopija.izvornik + " je prazna: nije ni obrazac ni izvoz";
-        if (!std::filesystem::exists(office::toPath(where.file), ec))
+        if (!std::filesystem::exists(base::toPath(where.file), ec))
             return "Datoteka " + kopija.izvornik + " nije pretvorena za obradu: razlog je u porukama iznad";
         where.file = kopija.izvornik;
         return opisXlsx(*e, where);
@@ -61,11 +61,11 @@ std::string opisNeuspjeha(const std::exception& failure, const std::vector<Radna
     // Any other workbook the run writes is its working result.
     if (dynamic_cast<const xlsx::IoError*>(e) && !kopije.empty()) {
         std::error_code ec;
-        const std::filesystem::path folder = std::filesystem::absolute(office::toPath(where.file), ec).parent_path();
+        const std::filesystem::path folder = std::filesystem::absolute(base::toPath(where.file), ec).parent_path();
         std::string opis = "Rezultat za " + kopije.front().izvornik + " se ne može zapisati u radnu mapu " +
-                           office::fromPath(folder);
+                           base::fromPath(folder);
         const std::filesystem::space_info space = std::filesystem::space(folder, ec);
-        if (!ec && space.available == 0) opis += ": na disku nema mjesta (mapa " + office::fromPath(folder) + ")";
+        if (!ec && space.available == 0) opis += ": na disku nema mjesta (mapa " + base::fromPath(folder) + ")";
         return opis;
     }
     return opisXlsx(*e, where);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Output.h"
+#include "base/Output.h"
 
 namespace vetrano {
 

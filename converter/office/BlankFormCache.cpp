@@ -6,8 +6,8 @@
 #include <random>
 #include <sstream>
 
+#include "base/FileSystem.h"
 #include "digest/Sha256.h"
-#include "office/FileSystem.h"
 
 namespace fs = std::filesystem;
 
@@ -47,27 +47,15 @@ bool writeInPlace(const fs::path& target, const std::string& content) {
 
 }  // namespace
 
-std::string userCacheFolder() {
-#ifdef _WIN32
-    const char* base = std::getenv("LOCALAPPDATA");
-    return base && *base ? fromPath(toPath(base) / "vetrano" / "cache") : std::string();
-#else
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg && toPath(xdg).is_absolute())
-        return fromPath(toPath(xdg) / "vetrano");
-    if (const char* home = std::getenv("HOME"); home && *home) return fromPath(toPath(home) / ".cache" / "vetrano");
-    return {};
-#endif
-}
-
 BlankFormCache::BlankFormCache(std::string folder, std::string officeVersion, OpenCheck opens, Notice notice)
     : folder_(std::move(folder)), version_(std::move(officeVersion)), opens_(std::move(opens)), notice_(std::move(notice)) {}
 
 // Hashed once per run as long as the file stays as it was.
 std::string BlankFormCache::hashOf(const std::string& blankForm) {
     std::error_code ec;
-    const fs::path path = toPath(blankForm);
+    const fs::path path = base::toPath(blankForm);
     const auto size = static_cast<long long>(fs::file_size(path, ec));
-    if (ec) throw FileSystemError(FileOperation::Read, blankForm, ec);
+    if (ec) throw base::FileSystemError(base::FileOperation::Read, blankForm, ec);
     const auto time = static_cast<long long>(fs::last_write_time(path, ec).time_since_epoch().count());
     std::lock_guard lock(memo_);
     if (blankForm != memoPath_ || size != memoSize_ || time != memoTime_) {
@@ -83,8 +71,8 @@ bool BlankFormCache::copyTo(const std::string& blankForm, const std::string& des
     if (folder_.empty() || version_.empty()) return false;
     try {
         const std::string key = hashOf(blankForm);
-        const fs::path entry = toPath(folder_) / (key + ".xlsx");
-        const fs::path record = toPath(folder_) / (key + ".entry");
+        const fs::path entry = base::toPath(folder_) / (key + ".xlsx");
+        const fs::path record = base::toPath(folder_) / (key + ".entry");
         std::ifstream in(record);
         if (!in) return false;
         std::string header, version, entryHash;
@@ -97,10 +85,10 @@ bool BlankFormCache::copyTo(const std::string& blankForm, const std::string& des
             return false;
         }
         std::error_code ec;
-        fs::copy_file(entry, toPath(destination), fs::copy_options::overwrite_existing, ec);
+        fs::copy_file(entry, base::toPath(destination), fs::copy_options::overwrite_existing, ec);
         // The copy itself is checked: it is what the form will be written into.
         if (ec || digest::sha256Datoteke(destination) != entryHash) {
-            removeQuietly(toPath(destination));
+            removeQuietly(base::toPath(destination));
             if (!ec) {
                 removeQuietly(record);
                 removeQuietly(entry);
@@ -111,7 +99,7 @@ bool BlankFormCache::copyTo(const std::string& blankForm, const std::string& des
         // would fail every later run with this blank form.
         if (opens_) {
             if (!opens_(destination)) {
-                removeQuietly(toPath(destination));
+                removeQuietly(base::toPath(destination));
                 removeQuietly(record);
                 removeQuietly(entry);
                 if (notice_)
@@ -122,7 +110,7 @@ bool BlankFormCache::copyTo(const std::string& blankForm, const std::string& des
         }
         return true;
     } catch (const std::exception&) {
-        removeQuietly(toPath(destination));
+        removeQuietly(base::toPath(destination));
         return false;
     }
 }
@@ -132,17 +120,17 @@ void BlankFormCache::store(const std::string& blankForm, const std::string& work
     try {
         const std::string key = hashOf(blankForm);
         std::error_code ec;
-        fs::create_directories(toPath(folder_), ec);
+        fs::create_directories(base::toPath(folder_), ec);
         if (ec) return;
-        std::ifstream copy(toPath(workingCopy), std::ios::binary);
+        std::ifstream copy(base::toPath(workingCopy), std::ios::binary);
         std::ostringstream content;
         content << copy.rdbuf();
         if (!copy) return;
         const std::string bytes = content.str();
-        const fs::path entry = toPath(folder_) / (key + ".xlsx");
+        const fs::path entry = base::toPath(folder_) / (key + ".xlsx");
         if (!writeInPlace(entry, bytes)) return;
-        std::string entryHash = digest::sha256Datoteke(fromPath(entry));
-        writeInPlace(toPath(folder_) / (key + ".entry"),
+        std::string entryHash = digest::sha256Datoteke(base::fromPath(entry));
+        writeInPlace(base::toPath(folder_) / (key + ".entry"),
                      std::string(kEntryHeader) + "\n" + version_ + "\n" + entryHash + "\n");
     } catch (const std::exception&) {
     }

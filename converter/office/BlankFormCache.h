@@ -6,10 +6,6 @@
 
 namespace vetrano::office {
 
-// The per-user cache folder of the converter: $XDG_CACHE_HOME/vetrano, or
-// ~/.cache/vetrano; empty when neither can be told.
-std::string userCacheFolder();
-
 // Working copies of blank forms, kept between runs. A blank form is the same
 // for every client of a year, and converting it is a third of a form's office
 // work; an entry is keyed by the form's content and only serves the office

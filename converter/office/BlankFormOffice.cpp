@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "office/FileSystem.h"
+#include "base/FileSystem.h"
 
 namespace fs = std::filesystem;
 
@@ -11,8 +11,8 @@ namespace vetrano::office {
 std::string samePathKey(const std::string& path) {
     if (path.empty()) return {};
     std::error_code ec;
-    const fs::path resolved = fs::weakly_canonical(fs::absolute(toPath(path), ec), ec);
-    return ec ? fromPath(fs::absolute(toPath(path)).lexically_normal()) : fromPath(resolved);
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(base::toPath(path), ec), ec);
+    return ec ? base::fromPath(fs::absolute(base::toPath(path)).lexically_normal()) : base::fromPath(resolved);
 }
 
 namespace {
@@ -91,14 +91,14 @@ void BlankFormLibreOffice::convert(const std::string& input, FileFormat to,
         inner_.convert(input, to, outputFolder);
         return;
     }
-    fs::path result = toPath(input).filename();
+    fs::path result = base::toPath(input).filename();
     result.replace_extension(".xlsx");
-    if (outputFolder) result = toPath(*outputFolder) / result;
-    const std::string destination = fromPath(fs::absolute(result));
+    if (outputFolder) result = base::toPath(*outputFolder) / result;
+    const std::string destination = base::fromPath(fs::absolute(result));
     std::lock_guard lock(cache_.making());
     if (cache_.copyTo(input, destination)) return;
     inner_.convert(input, to, outputFolder);
-    if (fs::exists(toPath(destination))) cache_.store(input, destination);
+    if (fs::exists(base::toPath(destination))) cache_.store(input, destination);
 }
 
 }  // namespace vetrano::office

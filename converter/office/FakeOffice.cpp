@@ -11,14 +11,14 @@ namespace vetrano::office {
 namespace {
 
 std::string readAll(const std::string& path) {
-    std::ifstream in(toPath(path), std::ios::binary);
+    std::ifstream in(base::toPath(path), std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
 }
 
 void writeAll(const std::string& path, const std::string& content) {
-    std::ofstream out(toPath(path), std::ios::binary | std::ios::trunc);
+    std::ofstream out(base::toPath(path), std::ios::binary | std::ios::trunc);
     out << content;
 }
 
@@ -67,7 +67,7 @@ public:
     }
     std::unique_ptr<OfficeWorkbook> open(const std::string& absolutePath) override {
         office_.call(Operation::Open, "open " + absolutePath, absolutePath);
-        if (!fs::exists(toPath(absolutePath)))
+        if (!fs::exists(base::toPath(absolutePath)))
             throw OfficeError(Operation::Open, absolutePath, "file not found", OfficeProblem::NoSuchFile);
         return std::make_unique<FakeWorkbook>(office_, absolutePath, readAll(absolutePath));
     }
@@ -101,22 +101,22 @@ std::unique_ptr<OfficeAutomation> FakeOffice::obtain() {
 
 void FakeLibreOffice::convert(const std::string& input, FileFormat to, const std::optional<std::string>& outputFolder) {
     runs.push_back(std::string(formatName(to)) + " " + input + (outputFolder ? " -outdir " + *outputFolder : ""));
-    if (missing) throw StartError("/nowhere/soffice", std::make_error_code(std::errc::no_such_file_or_directory));
-    if (failsSilently || !fs::exists(toPath(input))) return;
-    fs::path result = toPath(input).filename();
+    if (missing) throw base::StartError("/nowhere/soffice", std::make_error_code(std::errc::no_such_file_or_directory));
+    if (failsSilently || !fs::exists(base::toPath(input))) return;
+    fs::path result = base::toPath(input).filename();
     result.replace_extension(to == FileFormat::Xlsx ? ".xlsx" : ".xls");
-    if (outputFolder) result = toPath(*outputFolder) / result;
-    writeAll(fromPath(result), std::string("libre ") + formatName(to) + " from " + input + ": " + readAll(input));
+    if (outputFolder) result = base::toPath(*outputFolder) / result;
+    writeAll(base::fromPath(result), std::string("libre ") + formatName(to) + " from " + input + ": " + readAll(input));
 }
 
 void FaultyFileSystem::replace(const std::string& from, const std::string& to) {
     for (const auto& refused : refuseReplacing) {
         if (refused == to || absolute(refused) == absolute(to)) {
             if (failsOutsideFileSystem) throw std::runtime_error("replacing " + to + " refused");
-            throw FileSystemError(FileOperation::Replace, to, std::make_error_code(std::errc::device_or_resource_busy));
+            throw base::FileSystemError(base::FileOperation::Replace, to, std::make_error_code(std::errc::device_or_resource_busy));
         }
     }
-    RealFileSystem::replace(from, to);
+    base::RealFileSystem::replace(from, to);
 }
 
 }  // namespace vetrano::office

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "office/FileSystem.h"
+#include "base/FileSystem.h"
 #include "office/LibreOfficeRunner.h"
 #include "office/OfficeApplication.h"
 
@@ -57,7 +57,7 @@ public:
 
 // The real file system, except that replacing chosen paths fails: the seam
 // through which tests make an input unreplaceable.
-class FaultyFileSystem : public RealFileSystem {
+class FaultyFileSystem : public base::RealFileSystem {
 public:
     void replace(const std::string& from, const std::string& to) override;
 

@@ -5,9 +5,10 @@
 #include <atomic>
 #include <filesystem>
 
-#include "office/InterruptCleanup.h"
-#include "office/UserMessage.h"
-#include "office/WorkingNames.h"
+#include "base/InterruptCleanup.h"
+#include "base/UserMessage.h"
+#include "base/WorkingNames.h"
+#include "office/OfficeMessage.h"
 
 namespace fs = std::filesystem;
 
@@ -24,19 +25,19 @@ std::string fill(const std::string& pattern, const std::string& description) {
 }
 
 std::string withExtension(const std::string& path, const char* extension) {
-    fs::path p = toPath(path);
+    fs::path p = base::toPath(path);
     p.replace_extension(extension);
-    return fromPath(p);
+    return base::fromPath(p);
 }
 
-std::string fileName(const std::string& path) { return fromPath(toPath(path).filename()); }
+std::string fileName(const std::string& path) { return base::fromPath(base::toPath(path).filename()); }
 
 std::string describe(const std::exception& failure) { return describeForUser(failure).value_or(failure.what()); }
 
 // The lock file LibreOffice keeps beside a document while it writes it.
 std::string lockFileOf(const std::string& path) {
-    const fs::path p = toPath(path);
-    return fromPath(p.parent_path() / toPath(".~lock." + fromPath(p.filename()) + "#"));
+    const fs::path p = base::toPath(path);
+    return base::fromPath(p.parent_path() / base::toPath(".~lock." + base::fromPath(p.filename()) + "#"));
 }
 
 std::atomic<int> bridgesMade{0};
@@ -51,14 +52,14 @@ RejectedResultError::RejectedResultError(std::string destination)
       destination_(std::move(destination)) {}
 
 std::string convertedName(const std::string& input) {
-    const fs::path path = toPath(input);
-    std::string name = fromPath(path.filename());
+    const fs::path path = base::toPath(input);
+    std::string name = base::fromPath(path.filename());
     const auto dot = name.find_last_of('.');
     if (dot != std::string::npos && dot > 0) name.erase(dot);
-    return fromPath(path.parent_path() / toPath(name + std::string(contract::kConvertedSuffix)));
+    return base::fromPath(path.parent_path() / base::toPath(name + std::string(contract::kConvertedSuffix)));
 }
 
-FormatBridge::FormatBridge(OfficeApplication& office, LibreOfficeRunner& libreOffice, FileSystem& files,
+FormatBridge::FormatBridge(OfficeApplication& office, LibreOfficeRunner& libreOffice, base::FileSystem& files,
                            Output& out, BridgeProfile profile, std::string workingFolder)
     : office_(office),
       libreOffice_(libreOffice),
@@ -67,16 +68,16 @@ FormatBridge::FormatBridge(OfficeApplication& office, LibreOfficeRunner& libreOf
       profile_(std::move(profile)),
       workingFolder_(std::move(workingFolder)),
       workingCopies_(profile_.workingCopies) {
-    if (!toPath(workingFolder_).is_absolute())
+    if (!base::toPath(workingFolder_).is_absolute())
         throw std::invalid_argument("the working folder must be absolute: " + workingFolder_);
-    privateFolder_ = inWorkingFolder(bridgeFolderName(++bridgesMade));
+    privateFolder_ = inWorkingFolder(base::bridgeFolderName(++bridgesMade));
     for (const std::string& path : ownWorkingFiles()) {
-        removeOnInterrupt(path);
-        removeOnInterrupt(lockFileOf(path));
+        base::removeOnInterrupt(path);
+        base::removeOnInterrupt(lockFileOf(path));
     }
     // The workbook layer saves the working result through a temporary file
     // beside it.
-    removeFilesOnInterrupt(workingFolder_, "." + fileName(profile_.workingResult) + ".tmp", false);
+    base::removeFilesOnInterrupt(workingFolder_, "." + fileName(profile_.workingResult) + ".tmp", false);
 }
 
 // Whatever a failed step left goes with the bridge. The modes have removed
@@ -97,14 +98,14 @@ FormatBridge::~FormatBridge() {
     dropPrivateFolder();
     for (const std::string& path : leftovers) {
         if (kept_.count(path)) continue;
-        forgetOnInterrupt(path);
-        forgetOnInterrupt(lockFileOf(path));
+        base::forgetOnInterrupt(path);
+        base::forgetOnInterrupt(lockFileOf(path));
     }
-    forgetFilesOnInterrupt(workingFolder_, "." + fileName(profile_.workingResult) + ".tmp");
+    base::forgetFilesOnInterrupt(workingFolder_, "." + fileName(profile_.workingResult) + ".tmp");
 }
 
 std::string FormatBridge::inWorkingFolder(const std::string& name) const {
-    return fromPath((toPath(workingFolder_) / toPath(name)).lexically_normal());
+    return base::fromPath((base::toPath(workingFolder_) / base::toPath(name)).lexically_normal());
 }
 
 std::string FormatBridge::forMode(const std::string& name) const { return apart_ ? inWorkingFolder(name) : name; }
@@ -120,8 +121,8 @@ std::vector<std::string> FormatBridge::ownWorkingFiles() const {
 void FormatBridge::markWritten(const std::string& path) {
     const std::string absolute = inWorkingFolder(path);
     written_.insert(absolute);
-    removeOnInterrupt(absolute);
-    removeOnInterrupt(lockFileOf(absolute));
+    base::removeOnInterrupt(absolute);
+    base::removeOnInterrupt(lockFileOf(absolute));
 }
 
 bool FormatBridge::isForeign(const std::string& path) {
@@ -139,7 +140,7 @@ void FormatBridge::removeStaleLock(const std::string& path) {
     const std::string lock = lockFileOf(inWorkingFolder(path));
     try {
         if (files_.exists(lock)) files_.remove(lock);
-    } catch (const FileSystemError&) {
+    } catch (const base::FileSystemError&) {
     }
 }
 
@@ -147,7 +148,7 @@ const std::string& FormatBridge::privateFolder() {
     if (!privateMade_) {
         files_.makeFreshFolder(privateFolder_);
         privateMade_ = true;
-        removeFilesOnInterrupt(privateFolder_, "", true);
+        base::removeFilesOnInterrupt(privateFolder_, "", true);
     }
     return privateFolder_;
 }
@@ -156,12 +157,12 @@ void FormatBridge::dropPrivateFolder() {
     if (!privateMade_) return;
     try {
         files_.removeTree(privateFolder_);
-    } catch (const FileSystemError&) {
+    } catch (const base::FileSystemError&) {
     }
     privateMade_ = false;
-    for (const std::string& apart : apartInUse_) forgetFilesOnInterrupt(apart, "");
+    for (const std::string& apart : apartInUse_) base::forgetFilesOnInterrupt(apart, "");
     apartInUse_.clear();
-    forgetFilesOnInterrupt(privateFolder_, "");
+    base::forgetFilesOnInterrupt(privateFolder_, "");
 }
 
 OfficeAutomation& FormatBridge::automationForInputs(std::unique_ptr<OfficeAutomation>& own) {
@@ -256,12 +257,12 @@ void FormatBridge::libreToXlsx(const std::vector<std::string>& inputs) {
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const std::string name = withExtension(fileName(inputs[i]), ".xlsx");
         workingCopies_[i] =
-            profile_.libreConvertsIntoOutputFolder ? fromPath(fs::path(".") / toPath(name)) : name;
+            profile_.libreConvertsIntoOutputFolder ? base::fromPath(fs::path(".") / base::toPath(name)) : name;
         if (profile_.printsInputFolder) {
             std::string folder = inputs[i];
             try {
-                folder = fromPath(toPath(files_.absolute(inputs[i])).parent_path());
-            } catch (const FileSystemError&) {
+                folder = base::fromPath(base::toPath(files_.absolute(inputs[i])).parent_path());
+            } catch (const base::FileSystemError&) {
             }
             out_.line(folder);
         }
@@ -286,17 +287,17 @@ void FormatBridge::libreToXlsx(const std::vector<std::string>& inputs) {
                 libreOffice_.convert(inputs[i], FileFormat::Xlsx, workingFolder_);
                 reportUnreadable(inputs[i], inWorkingFolder(name));
             }
-        } catch (const StartError& failure) {
+        } catch (const base::StartError& failure) {
             reportLibreStartFailure(failure, profile_.libreErrorToXlsx);
         } catch (const NoAnswerError& failure) {
             out_.err(describe(failure));
-        } catch (const FileSystemError& failure) {
+        } catch (const base::FileSystemError& failure) {
             out_.err(describe(failure));
         }
     }
 }
 
-std::string FormatBridge::stemOf(const std::string& name) { return fromPath(toPath(name).stem()); }
+std::string FormatBridge::stemOf(const std::string& name) { return base::fromPath(base::toPath(name).stem()); }
 
 // Converted in the run's private folder: last year's form and the blank form
 // often share a file name in two folders, and converted side by side they
@@ -307,10 +308,10 @@ std::string FormatBridge::stemOf(const std::string& name) { return fromPath(toPa
 std::string FormatBridge::libreToXlsxApart(const std::string& input, const std::string& name, std::size_t index,
                                            const std::string& ownName) {
     // One folder for each input, since two of them may share the name.
-    const std::string apart = fromPath(toPath(privateFolder()) / toPath(std::to_string(index + 1)));
+    const std::string apart = base::fromPath(base::toPath(privateFolder()) / base::toPath(std::to_string(index + 1)));
     files_.makeFreshFolder(apart);
-    removeFilesOnInterrupt(apart, "", true);
-    const std::string converted = fromPath(toPath(apart) / toPath(name));
+    base::removeFilesOnInterrupt(apart, "", true);
+    const std::string converted = base::fromPath(base::toPath(apart) / base::toPath(name));
     markWritten(converted);
     libreOffice_.convert(input, FileFormat::Xlsx, apart);
     reportUnreadable(input, converted);
@@ -324,9 +325,9 @@ std::string FormatBridge::libreToXlsxApart(const std::string& input, const std::
     if (files_.exists(converted)) files_.replace(converted, inWorkingFolder(ownName));
     try {
         files_.removeTree(apart);
-    } catch (const FileSystemError&) {
+    } catch (const base::FileSystemError&) {
     }
-    forgetFilesOnInterrupt(apart, "");
+    base::forgetFilesOnInterrupt(apart, "");
     if (apartInUse_.empty()) dropPrivateFolder();
     return ownName;
 }
@@ -337,7 +338,7 @@ void FormatBridge::reportUnreadable(const std::string& input, const std::string&
     out_.err("Datoteka " + input + " nije ispravan .xls obrazac: LibreOffice je ne može otvoriti");
 }
 
-void FormatBridge::reportLibreStartFailure(const StartError& failure, const std::string& singleLinePattern) {
+void FormatBridge::reportLibreStartFailure(const base::StartError& failure, const std::string& singleLinePattern) {
     if (!singleLinePattern.empty()) {
         out_.err(fill(singleLinePattern, describe(failure)));
         return;
@@ -352,7 +353,7 @@ void FormatBridge::removeStale(const std::string& path, const std::vector<std::s
         for (const auto& input : keep)
             if (files_.absolute(input) == target) return;
         if (files_.exists(target)) files_.remove(target);
-    } catch (const FileSystemError&) {
+    } catch (const base::FileSystemError&) {
         // Then the conversion writes over it, or fails to; either way the
         // mode sees what is there.
     }
@@ -399,15 +400,15 @@ std::string FormatBridge::libreToXls(const std::optional<std::string>& output) {
         // An empty -o names no folder; the result is made in the working
         // folder, and its delivery fails.
         if (!output->empty()) {
-            folder = fromPath(toPath(files_.absolute(*output)).parent_path());
-            result = fromPath(toPath(folder) / toPath(name));
+            folder = base::fromPath(base::toPath(files_.absolute(*output)).parent_path());
+            result = base::fromPath(base::toPath(folder) / base::toPath(name));
         }
     }
     try {
         if (isForeign(result)) {
             folder = privateFolder();
             apartInUse_.insert(folder);
-            result = fromPath(toPath(folder) / toPath(name));
+            result = base::fromPath(base::toPath(folder) / base::toPath(name));
             if (files_.exists(result)) files_.remove(result);
         } else {
             removeStale(inWorkingFolder(result), {});
@@ -415,11 +416,11 @@ std::string FormatBridge::libreToXls(const std::optional<std::string>& output) {
         removeStaleLock(result);
         markWritten(result);
         libreOffice_.convert(inWorkingFolder(profile_.workingResult), FileFormat::Xls, folder);
-    } catch (const StartError& failure) {
+    } catch (const base::StartError& failure) {
         reportLibreStartFailure(failure, {});
     } catch (const NoAnswerError& failure) {
         out_.err(describe(failure));
-    } catch (const FileSystemError& failure) {
+    } catch (const base::FileSystemError& failure) {
         out_.err(describe(failure));
     }
     return result;
@@ -428,17 +429,17 @@ std::string FormatBridge::libreToXls(const std::optional<std::string>& output) {
 // Puts the result at a destination of the user's. A read-only file there, or
 // one this run has delivered already, is never replaced.
 void FormatBridge::putInPlace(const std::string& result, const std::string& destination) {
-    if (destination.empty()) throw FileSystemError(FileOperation::Replace, destination, FileRefusal::EmptyPath);
+    if (destination.empty()) throw base::FileSystemError(base::FileOperation::Replace, destination, base::FileRefusal::EmptyPath);
     const std::string target = files_.absolute(destination);
     std::lock_guard lock(delivered_->guard());
     if (delivered_->contains(target))
-        throw FileSystemError(FileOperation::Replace, destination, FileRefusal::AlreadyDelivered);
-    if (files_.isReadOnly(target)) throw FileSystemError(FileOperation::Replace, destination, FileRefusal::ReadOnly);
+        throw base::FileSystemError(base::FileOperation::Replace, destination, base::FileRefusal::AlreadyDelivered);
+    if (files_.isReadOnly(target)) throw base::FileSystemError(base::FileOperation::Replace, destination, base::FileRefusal::ReadOnly);
     if (target != files_.absolute(result)) files_.replace(result, destination);
     delivered_->insert(target);
     // Delivered, it is the user's file now.
     kept_.insert(target);
-    forgetOnInterrupt(target);
+    base::forgetOnInterrupt(target);
 }
 
 XlsResult FormatBridge::deliver(const std::string& shownResult, ResultWriter writer, const std::string& input,
@@ -453,13 +454,13 @@ XlsResult FormatBridge::deliver(const std::string& shownResult, ResultWriter wri
     if (!inPlace) {
         destination = output ? *output : profile_.defaultOutput;
         if (profile_.output == OutputKind::Folder && !destination.empty())
-            destination = fromPath(toPath(destination) / toPath(fileName(input)));
+            destination = base::fromPath(base::toPath(destination) / base::toPath(fileName(input)));
     }
     // A result that fails its check never takes a name of the user's.
     if (check && !check(result)) {
         try {
             files_.remove(result);
-        } catch (const FileSystemError&) {
+        } catch (const base::FileSystemError&) {
         }
         throw RejectedResultError(destination);
     }
@@ -472,8 +473,8 @@ XlsResult FormatBridge::deliver(const std::string& shownResult, ResultWriter wri
             try {
                 putInPlace(result, input);
                 return {writer, input, false};
-            } catch (const FileSystemError& failure) {
-                if (failure.refusal() == FileRefusal::AlreadyDelivered) throw;
+            } catch (const base::FileSystemError& failure) {
+                if (failure.refusal() == base::FileRefusal::AlreadyDelivered) throw;
             } catch (const std::exception&) {
                 if (profile_.convertedOnlyOnFileSystemFailure) throw;
             }
@@ -501,7 +502,7 @@ bool FormatBridge::keepOriginal(const std::string& input) {
     try {
         out_.line("Izvorni obrazac sačuvan je prije zamjene u " + backup_->keep(input));
         return true;
-    } catch (const FileSystemError& failure) {
+    } catch (const base::FileSystemError& failure) {
         out_.err("Izvorni obrazac " + input + " nije sačuvan, pa se ne zamjenjuje: " + describe(failure));
         return false;
     }
@@ -514,23 +515,23 @@ void FormatBridge::keepUndelivered(const std::string& result, const std::string&
     if (!files_.exists(result)) return;
     std::string kept = result;
     const std::string stem = stemOf(fileName(input));
-    const fs::path folder = toPath(apart_ ? keepFolder_ : workingFolder_);
+    const fs::path folder = base::toPath(apart_ ? keepFolder_ : workingFolder_);
     // Workers keep theirs in one folder; no two may pick the same free name.
     std::lock_guard lock(delivered_->guard());
     for (int n = 1; n < 1000; ++n) {
-        const std::string candidate = fromPath(
-            (folder / toPath(stem + "_rezultat" + (n == 1 ? std::string() : "_" + std::to_string(n)) + ".xls"))
+        const std::string candidate = base::fromPath(
+            (folder / base::toPath(stem + "_rezultat" + (n == 1 ? std::string() : "_" + std::to_string(n)) + ".xls"))
                 .lexically_normal());
         if (files_.exists(candidate)) continue;
         try {
             files_.replace(result, candidate);
             kept = candidate;
-        } catch (const FileSystemError&) {
+        } catch (const base::FileSystemError&) {
         }
         break;
     }
     kept_.insert(kept);
-    forgetOnInterrupt(kept);
+    base::forgetOnInterrupt(kept);
     out_.err("Rezultat za " + input + " nije spremljen na odredište; gotov obrazac nalazi se u " + kept);
 }
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/Output.h"
+#include "base/FileSystem.h"
+#include "base/Output.h"
 #include "office/BridgeProfile.h"
-#include "office/FileSystem.h"
 #include "office/InputBackup.h"
 #include "office/LibreOfficeRunner.h"
 #include "office/OfficeApplication.h"
@@ -82,7 +82,7 @@ private:
 class FormatBridge {
 public:
     // Throws std::invalid_argument when `workingFolder` is not absolute.
-    FormatBridge(OfficeApplication& office, LibreOfficeRunner& libreOffice, FileSystem& files, Output& out,
+    FormatBridge(OfficeApplication& office, LibreOfficeRunner& libreOffice, base::FileSystem& files, Output& out,
                  BridgeProfile profile, std::string workingFolder);
     ~FormatBridge();
 
@@ -149,7 +149,7 @@ private:
                                  const std::string& ownName);
     std::string libreToXls(const std::optional<std::string>& output);
     void reportUnreadable(const std::string& input, const std::string& copy);
-    void reportLibreStartFailure(const StartError& failure, const std::string& singleLinePattern);
+    void reportLibreStartFailure(const base::StartError& failure, const std::string& singleLinePattern);
     void removeStale(const std::string& path, const std::vector<std::string>& keep);
     void removeStaleLock(const std::string& path);
     XlsResult deliver(const std::string& result, ResultWriter writer, const std::string& input,
@@ -174,7 +174,7 @@ private:
 
     OfficeApplication& office_;
     LibreOfficeRunner& libreOffice_;
-    FileSystem& files_;
+    base::FileSystem& files_;
     Output& out_;
     BridgeProfile profile_;
     std::string workingFolder_;

@@ -4,7 +4,7 @@
 
 namespace vetrano::office {
 
-InputBackup::InputBackup(FileSystem& files, std::string runFolder) : files_(files), runFolder_(std::move(runFolder)) {}
+InputBackup::InputBackup(base::FileSystem& files, std::string runFolder) : files_(files), runFolder_(std::move(runFolder)) {}
 
 std::string InputBackup::keep(const std::string& input) {
     // Workers of a folder job keep their forms side by side.
@@ -13,12 +13,12 @@ std::string InputBackup::keep(const std::string& input) {
         files_.makeFolders(runFolder_);
         made_ = true;
     }
-    const std::filesystem::path name = toPath(input).filename();
-    const std::string stem = fromPath(name.stem());
-    const std::string extension = fromPath(name.extension());
+    const std::filesystem::path name = base::toPath(input).filename();
+    const std::string stem = base::fromPath(name.stem());
+    const std::string extension = base::fromPath(name.extension());
     for (int n = 1;; ++n) {
         const std::string candidate =
-            fromPath(toPath(runFolder_) / toPath(n == 1 ? stem + extension : stem + "_" + std::to_string(n) + extension));
+            base::fromPath(base::toPath(runFolder_) / base::toPath(n == 1 ? stem + extension : stem + "_" + std::to_string(n) + extension));
         if (files_.exists(candidate)) continue;
         files_.copyToNew(input, candidate);
         return candidate;
@@ -36,19 +36,19 @@ std::optional<std::string> backupFolderForRun(int year, int month, int day, int 
 #ifdef _WIN32
     const auto local = set("LOCALAPPDATA");
     if (!local) return std::nullopt;
-    root = toPath(*local);
+    root = base::toPath(*local);
 #else
-    if (const auto data = set("XDG_DATA_HOME"); data && toPath(*data).is_absolute()) {
-        root = toPath(*data);
+    if (const auto data = set("XDG_DATA_HOME"); data && base::toPath(*data).is_absolute()) {
+        root = base::toPath(*data);
     } else if (const auto home = set("HOME")) {
-        root = toPath(*home) / ".local" / "share";
+        root = base::toPath(*home) / ".local" / "share";
     } else {
         return std::nullopt;
     }
 #endif
     char moment[32];
     std::snprintf(moment, sizeof moment, "%04d-%02d-%02d_%02d-%02d-%02d", year, month, day, hour, minute, second);
-    return fromPath(root / "vetrano" / "prije-prijenosa" / moment);
+    return base::fromPath(root / "vetrano" / "prije-prijenosa" / moment);
 }
 
 }  // namespace vetrano::office

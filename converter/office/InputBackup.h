@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "office/FileSystem.h"
+#include "base/FileSystem.h"
 
 namespace vetrano::office {
 
@@ -17,7 +17,7 @@ namespace vetrano::office {
 class InputBackup {
 public:
     // `runFolder` is the run's folder, which is made when the first form is kept.
-    InputBackup(FileSystem& files, std::string runFolder);
+    InputBackup(base::FileSystem& files, std::string runFolder);
 
     // Copies `input` into the run's folder under its own file name (with a
     // number added when the run has kept a form of that name already) and
@@ -27,7 +27,7 @@ public:
     const std::string& runFolder() const { return runFolder_; }
 
 private:
-    FileSystem& files_;
+    base::FileSystem& files_;
     std::string runFolder_;
     std::mutex guard_;
     bool made_ = false;

@@ -7,10 +7,10 @@
 #include <atomic>
 #include <filesystem>
 
-#include "office/FileSystem.h"
-#include "office/InterruptCleanup.h"
+#include "base/FileSystem.h"
+#include "base/InterruptCleanup.h"
+#include "base/WorkingNames.h"
 #include "office/LibreOfficeProfile.h"
-#include "office/WorkingNames.h"
 
 #ifdef _WIN32
 #include <process.h>
@@ -25,7 +25,7 @@ const char* filterName(FileFormat format) {
 }
 
 std::optional<FileFormat> formatOf(const std::string& path) {
-    std::string extension = fromPath(toPath(path).extension());
+    std::string extension = base::fromPath(base::toPath(path).extension());
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (extension == ".xls") return FileFormat::Xls;
     if (extension == ".xlsx") return FileFormat::Xlsx;
@@ -41,14 +41,14 @@ namespace {
 // runs a dozen helper programs to find its own folder and sets file locking
 // on; the launcher started straight away, with that setting, saves about
 // 70 ms a start. Any other program is started as it is.
-void skipLauncherScript(ProcessSpec& spec) {
+void skipLauncherScript(base::ProcessSpec& spec) {
 #ifndef _WIN32
     std::error_code ec;
-    const std::filesystem::path resolved = std::filesystem::canonical(toPath(spec.program), ec);
+    const std::filesystem::path resolved = std::filesystem::canonical(base::toPath(spec.program), ec);
     if (ec || resolved.filename() != "soffice") return;
     const std::filesystem::path launcher = resolved.parent_path() / "oosplash";
     if (!std::filesystem::is_regular_file(launcher, ec) || ::access(launcher.c_str(), X_OK) != 0) return;
-    spec.program = fromPath(launcher);
+    spec.program = base::fromPath(launcher);
     spec.setEnvironment.push_back("SAL_ENABLE_FILE_LOCKING=1");
 #else
     (void)spec;
@@ -57,9 +57,9 @@ void skipLauncherScript(ProcessSpec& spec) {
 
 }  // namespace
 
-ProcessSpec headlessLibreOffice(const std::string& program, const std::string& version,
+base::ProcessSpec headlessLibreOffice(const std::string& program, const std::string& version,
                                 const std::vector<std::string>& options) {
-    ProcessSpec spec;
+    base::ProcessSpec spec;
     spec.program = program;
     spec.scratchFolder = makeSeededProfile(version, libreOfficeBuildId(program));
     // The stand-in's own UNO bootstrap must not steer the child's.
@@ -109,9 +109,9 @@ std::string singleInstancePipeName(const std::string& profileUrl) {
 #endif
 }
 
-void discardProfile(const ProcessSpec& spec) {
+void discardProfile(const base::ProcessSpec& spec) {
     std::error_code ec;
-    std::filesystem::remove_all(toPath(spec.scratchFolder), ec);
+    std::filesystem::remove_all(base::toPath(spec.scratchFolder), ec);
 }
 
 SaveFolder::SaveFolder(const std::string& target) : target_(target) {
@@ -121,37 +121,37 @@ SaveFolder::SaveFolder(const std::string& target) : target_(target) {
 #else
     const long process = ::getpid();
 #endif
-    const std::filesystem::path beside = toPath(target).parent_path();
-    folder_ = fromPath(beside / saveFolderName(process, ++made));
+    const std::filesystem::path beside = base::toPath(target).parent_path();
+    folder_ = base::fromPath(beside / base::saveFolderName(process, ++made));
     std::error_code ec;
     // Registered first: an interrupt between the two leaves nothing.
-    removeFilesOnInterrupt(folder_, "", true);
-    made_ = std::filesystem::create_directory(toPath(folder_), ec);
+    base::removeFilesOnInterrupt(folder_, "", true);
+    made_ = std::filesystem::create_directory(base::toPath(folder_), ec);
     if (!made_) {
-        forgetFilesOnInterrupt(folder_, "");
-        folder_ = fromPath(beside);
+        base::forgetFilesOnInterrupt(folder_, "");
+        folder_ = base::fromPath(beside);
     }
 }
 
 SaveFolder::~SaveFolder() {
     if (!made_) return;
     std::error_code ec;
-    std::filesystem::remove_all(toPath(folder_), ec);
-    forgetFilesOnInterrupt(folder_, "");
+    std::filesystem::remove_all(base::toPath(folder_), ec);
+    base::forgetFilesOnInterrupt(folder_, "");
 }
 
 std::string SaveFolder::file() const {
-    return made_ ? fromPath(toPath(folder_) / toPath(target_).filename()) : target_;
+    return made_ ? base::fromPath(base::toPath(folder_) / base::toPath(target_).filename()) : target_;
 }
 
 std::error_code SaveFolder::moveToTarget() {
     std::error_code ec;
-    if (!made_ || !std::filesystem::exists(toPath(file()), ec)) return {};
+    if (!made_ || !std::filesystem::exists(base::toPath(file()), ec)) return {};
 #ifdef _WIN32
     // Windows renames over no file.
-    std::filesystem::remove(toPath(target_), ec);
+    std::filesystem::remove(base::toPath(target_), ec);
 #endif
-    std::filesystem::rename(toPath(file()), toPath(target_), ec);
+    std::filesystem::rename(base::toPath(file()), base::toPath(target_), ec);
     return ec;
 }
 

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "office/GuardedProcess.h"
+#include "base/GuardedProcess.h"
 #include "office/OfficeApplication.h"
 
 namespace vetrano::office {
@@ -27,7 +27,7 @@ const char* conversionTarget(FileFormat format);
 // process, LibreOffice's temporary files inside it, nothing restored and no
 // lock check; `options` follow these. Throws std::runtime_error when the
 // profile cannot be made.
-ProcessSpec headlessLibreOffice(const std::string& program, const std::string& version,
+base::ProcessSpec headlessLibreOffice(const std::string& program, const std::string& version,
                                 const std::vector<std::string>& options);
 
 // The socket files a LibreOffice makes for a pipe of that name. LibreOffice
@@ -44,7 +44,7 @@ std::vector<std::string> pipeSocketFiles(const std::string& pipeName);
 std::string singleInstancePipeName(const std::string& profileUrl);
 
 // Removes the profile of a launch whose process never started.
-void discardProfile(const ProcessSpec& spec);
+void discardProfile(const base::ProcessSpec& spec);
 
 // A private folder beside a file LibreOffice is about to save. LibreOffice
 // writes its temporary files (lu*.tmp) and its lock file beside what it

@@ -6,7 +6,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "office/FileSystem.h"
+#include "base/FileSystem.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +26,7 @@ constexpr const char* kVersionFile = "versionrc";
 // lines; empty when the file or the key is not there.
 std::string installationSetting(const std::string& program, const char* file, const std::string& key) {
     std::error_code ec;
-    const fs::path resolved = fs::canonical(toPath(program), ec);
+    const fs::path resolved = fs::canonical(base::toPath(program), ec);
     if (ec) return {};
     std::ifstream rc(resolved.parent_path() / file);
     std::string line;
@@ -64,7 +64,7 @@ void writeFile(const fs::path& path, const std::string& text) {
     std::ofstream file(path, std::ios::binary);
     file << text;
     file.close();
-    if (!file) throw std::runtime_error("cannot write the LibreOffice profile file " + fromPath(path));
+    if (!file) throw std::runtime_error("cannot write the LibreOffice profile file " + base::fromPath(path));
 }
 
 }  // namespace
@@ -81,10 +81,10 @@ std::string libreOfficeBuildId(const std::string& program) {
 }
 
 std::string privateTemporaryFolder(const std::string& profile) {
-    const fs::path folder = toPath(profile) / "tmp";
+    const fs::path folder = base::toPath(profile) / "tmp";
     std::error_code ec;
     fs::create_directories(folder, ec);
-    return fromPath(folder);
+    return base::fromPath(folder);
 }
 
 std::string fileUrl(const std::string& absolutePath) {
@@ -120,7 +120,7 @@ std::string makeSeededProfile(const std::string& version, const std::string& bui
         folder = base / ("vetrano-office-" + std::to_string(random() % 1000000000000ULL));
         if (fs::create_directory(folder, ec)) break;
         if (attempt == 20 || (ec && ec != std::errc::file_exists))
-            throw std::runtime_error("cannot create a LibreOffice profile folder in " + fromPath(base) + ": " +
+            throw std::runtime_error("cannot create a LibreOffice profile folder in " + base::fromPath(base) + ": " +
                                      (ec ? ec.message() : std::string("name taken")));
     }
     std::string xcu =
@@ -162,7 +162,7 @@ std::string makeSeededProfile(const std::string& version, const std::string& bui
         fs::remove_all(folder, ec);
         throw;
     }
-    return fromPath(folder);
+    return base::fromPath(folder);
 }
 
 }  // namespace vetrano::office

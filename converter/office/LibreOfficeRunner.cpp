@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "office/FileSystem.h"
+#include "base/FileSystem.h"
 #include "office/LibreOfficeLaunch.h"
 #include "office/LibreOfficeProfile.h"
 
@@ -24,9 +24,6 @@ namespace vetrano::office {
 
 std::string defaultLibreOfficeProgram() { return VETRANO_SOFFICE_EXE; }
 
-StartError::StartError(std::string program, std::error_code code)
-    : std::runtime_error(program + ": " + code.message()), program_(std::move(program)), code_(code) {}
-
 NoAnswerError::NoAnswerError(std::string input, std::chrono::milliseconds waited, bool earlier)
     : std::runtime_error(std::string(earlier ? "not started, an earlier conversion hung: " : "no answer, killed: ") +
                          input),
@@ -41,7 +38,7 @@ namespace {
 
 #ifdef _WIN32
 
-std::wstring wide(const std::string& utf8) { return toPath(utf8).wstring(); }
+std::wstring wide(const std::string& utf8) { return base::toPath(utf8).wstring(); }
 
 // One argument as CommandLineToArgvW reads it back.
 std::wstring quoted(const std::wstring& argument) {
@@ -65,11 +62,11 @@ std::error_code lastError() { return std::error_code(static_cast<int>(GetLastErr
 // The run lives in a job that is killed with everything in it when the job
 // handle closes, also when the converter itself dies. False when it had to be
 // killed; `whenEnded` runs when it ended by itself.
-bool runToEnd(const ProcessSpec& spec, std::chrono::milliseconds timeout, const std::function<void()>& whenEnded) {
+bool runToEnd(const base::ProcessSpec& spec, std::chrono::milliseconds timeout, const std::function<void()>& whenEnded) {
     std::wstring commandLine = quoted(wide(spec.program));
     for (const auto& argument : spec.args) commandLine += L" " + quoted(wide(argument));
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
-    if (!job) throw StartError(spec.program, lastError());
+    if (!job) throw base::StartError(spec.program, lastError());
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
@@ -80,7 +77,7 @@ bool runToEnd(const ProcessSpec& spec, std::chrono::milliseconds timeout, const 
                         CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
         const std::error_code reason = lastError();
         CloseHandle(job);
-        throw StartError(spec.program, reason);
+        throw base::StartError(spec.program, reason);
     }
     AssignProcessToJobObject(job, process.hProcess);
     ResumeThread(process.hThread);
@@ -97,11 +94,11 @@ bool runToEnd(const ProcessSpec& spec, std::chrono::milliseconds timeout, const 
 
 // `whenEnded` runs before the guardian removes what the process leaves, so
 // that a result can be taken out of it first.
-bool runToEnd(const ProcessSpec& spec, std::chrono::milliseconds timeout, const std::function<void()>& whenEnded) {
+bool runToEnd(const base::ProcessSpec& spec, std::chrono::milliseconds timeout, const std::function<void()>& whenEnded) {
     // Checked first so that a missing program is told plainly.
     if (::access(spec.program.c_str(), X_OK) != 0)
-        throw StartError(spec.program, std::error_code(errno, std::generic_category()));
-    GuardedProcess process(spec);
+        throw base::StartError(spec.program, std::error_code(errno, std::generic_category()));
+    base::GuardedProcess process(spec);
     const bool ended = process.waitForExit(timeout).has_value();
     if (ended)
         whenEnded();
@@ -127,13 +124,13 @@ void CommandLineLibreOffice::convert(const std::string& input, FileFormat to,
     options.push_back(input);
     std::error_code ec;
     const std::filesystem::path folder =
-        std::filesystem::absolute(outputFolder ? toPath(*outputFolder) : std::filesystem::path("."), ec);
-    std::filesystem::path result = toPath(input).filename();
+        std::filesystem::absolute(outputFolder ? base::toPath(*outputFolder) : std::filesystem::path("."), ec);
+    std::filesystem::path result = base::toPath(input).filename();
     result.replace_extension(std::string(".") + conversionTarget(to));
-    SaveFolder saving(fromPath(folder / result));
+    SaveFolder saving(base::fromPath(folder / result));
     options.push_back("-outdir");
-    options.push_back(saving.made() ? saving.folder() : (outputFolder ? *outputFolder : fromPath(folder)));
-    ProcessSpec spec = headlessLibreOffice(options_.program, version_, options);
+    options.push_back(saving.made() ? saving.folder() : (outputFolder ? *outputFolder : base::fromPath(folder)));
+    base::ProcessSpec spec = headlessLibreOffice(options_.program, version_, options);
     // A converter killed while LibreOffice saves leaves the folder to the
     // process's guardian.
     if (saving.made()) spec.alsoRemove.push_back(saving.folder());

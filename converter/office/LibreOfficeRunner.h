@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "office/GuardedProcess.h"
+#include "base/GuardedProcess.h"
 #include "office/OfficeApplication.h"
 
 namespace vetrano::office {

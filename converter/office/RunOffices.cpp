@@ -3,6 +3,7 @@
 #include "office/RunOffice.h"
 
 #ifndef _WIN32
+#include "base/UserFolders.h"
 #include "office/BlankFormCache.h"
 #include "office/BlankFormOffice.h"
 #include "office/LibreOfficeProfile.h"
@@ -33,7 +34,7 @@ bool opensAsWorkbook(const std::string& path) {
 
 RunOffices::RunOffices(const std::string& blankForm, Output& out) : blankForm_(blankForm), office_(makeRunOffice()) {
 #ifndef _WIN32
-    cache_ = std::make_unique<BlankFormCache>(userCacheFolder(), libreOfficeVersion(commandLine_.options().program),
+    cache_ = std::make_unique<BlankFormCache>(base::userCacheFolder(), libreOfficeVersion(commandLine_.options().program),
                                               opensAsWorkbook, [&out](const std::string& line) { out.line(line); });
     used_ = std::make_unique<BlankFormOffice>(*office_, *cache_, blankForm);
     usedRunner_ = std::make_unique<BlankFormLibreOffice>(commandLine_, *cache_, blankForm);

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/Output.h"
+#include "base/Output.h"
 #include "office/LibreOfficeRunner.h"
 #include "office/OfficeApplication.h"
 #include "office/OfficeInstances.h"

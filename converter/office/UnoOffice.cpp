@@ -35,8 +35,8 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/ustring.hxx>
 
-#include "office/GuardedProcess.h"
-#include "office/InterruptCleanup.h"
+#include "base/GuardedProcess.h"
+#include "base/InterruptCleanup.h"
 #include "office/LibreOfficeLaunch.h"
 #include "office/LibreOfficeProfile.h"
 
@@ -129,7 +129,7 @@ struct UnoOffice::State {
     Phase phase = Phase::NotStarted;
     bool hung = false;  // it stopped answering once; it is not waited on again
     std::string failure;
-    std::unique_ptr<GuardedProcess> process;
+    std::unique_ptr<base::GuardedProcess> process;
     std::string profile;
     Reference<css::uno::XComponentContext> remote;
     Reference<css::frame::XDesktop2> desktop;
@@ -151,7 +151,7 @@ struct UnoOffice::State {
         });
         auto result = task->get_future();
         std::thread worker = [&] {
-            const InterruptsBlocked onlyTheCallerIsInterrupted;
+            const base::InterruptsBlocked onlyTheCallerIsInterrupted;
             return std::thread([task] { (*task)(); });
         }();
         if (result.wait_for(timeout) != std::future_status::ready) {
@@ -179,7 +179,7 @@ struct UnoOffice::State {
 
     void start() {
         const std::string connection = uniqueConnectionName();
-        ProcessSpec spec = headlessLibreOffice(
+        base::ProcessSpec spec = headlessLibreOffice(
             options.program, libreOfficeVersion(options.program),
             {"--invisible", "--nologo", "--nodefault",
              "--accept=pipe,name=" + connection + ";urp;StarOffice.ComponentContext"});
@@ -187,7 +187,7 @@ struct UnoOffice::State {
         for (const std::string& socket : pipeSocketFiles(connection)) spec.alsoRemove.push_back(socket);
         profile = spec.scratchFolder;
         try {
-            process = std::make_unique<GuardedProcess>(spec);
+            process = std::make_unique<base::GuardedProcess>(spec);
         } catch (...) {
             discardProfile(spec);
             profile.clear();
@@ -197,7 +197,7 @@ struct UnoOffice::State {
         Reference<css::uno::XComponentContext> local;
         try {
             // UNO starts threads of its own here.
-            const InterruptsBlocked onlyTheCallerIsInterrupted;
+            const base::InterruptsBlocked onlyTheCallerIsInterrupted;
             local = localContext();
         } catch (const css::uno::Exception& e) {
             throw OfficeError(Operation::Obtain, {}, "UNO cannot start: " + fromUno(e.Message));

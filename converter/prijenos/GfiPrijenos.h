@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Output.h"
+#include "base/Output.h"
 #include "records/SheetZaPopunjavanje.h"
 #include "workbook/Workbook.h"
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "cli/Output.h"
+#include "base/Output.h"
 #include "records/SheetZaPopunjavanje.h"
 #include "workbook/Workbook.h"
 

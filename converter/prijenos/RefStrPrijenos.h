@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "cli/Output.h"
+#include "base/Output.h"
 #include "workbook/Workbook.h"
 
 namespace vetrano {

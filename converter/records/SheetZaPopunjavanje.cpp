@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cli/ReadLimit.h"
+#include "base/ReadLimit.h"
 #include "records/EuroConversion.h"
 #include "text/Text.h"
 

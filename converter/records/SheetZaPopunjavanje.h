@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Output.h"
+#include "base/Output.h"
 #include "records/Zapis.h"
 #include "workbook/Workbook.h"
 

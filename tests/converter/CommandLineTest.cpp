@@ -43,7 +43,7 @@ std::vector<std::string> dispatchOn(const std::vector<vetrano::ModeEntry>& table
     RecordingOutput out;
     vetrano::office::FakeOffice office;
     vetrano::office::FakeLibreOffice libreOffice;
-    vetrano::office::RealFileSystem files;
+    vetrano::base::RealFileSystem files;
     ModeContext context{args, out, office, libreOffice, files, {2024, 1, 1}, {}};
     vetrano::dispatch(table, context, prepare);
     return out.lines;
@@ -181,7 +181,7 @@ TEST(Dispatch, EachModeNamesItsWorkingCopiesAfterItsRow) {
         RecordingOutput out;
         vetrano::office::FakeOffice office;
         vetrano::office::FakeLibreOffice libreOffice;
-        vetrano::office::RealFileSystem files;
+        vetrano::base::RealFileSystem files;
         ModeContext context{args, out, office, libreOffice, files, {2024, 1, 1}, dir.path().string()};
         {
             testsupport::CurrentDirectory inside(dir.path());

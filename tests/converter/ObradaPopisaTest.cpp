@@ -11,13 +11,13 @@
 #include <thread>
 
 #include "TempDir.h"
+#include "base/FileSystem.h"
 #include "cli/CommandLine.h"
 #include "modes/ModeSupport.h"
 #include "modes/ObradaPopisa.h"
 #include "modes/OpisNeuspjeha.h"
 #include "office/BridgeProfile.h"
 #include "office/FakeOffice.h"
-#include "office/FileSystem.h"
 #include "office/FormatBridge.h"
 #include "office/OfficeInstances.h"
 
@@ -131,7 +131,7 @@ TEST(PretvoriNaInstancama, EachFormsLinesComeTogetherInListOrderWhateverOrderThe
     RecordingOutput out;
     office::FakeOffice runOffice;
     office::FakeLibreOffice runLibre;
-    office::RealFileSystem files;
+    base::RealFileSystem files;
     ModeContext ctx{args, out, runOffice, runLibre, files, xlsx::DateTime{2027, 1, 15}, dir.str()};
     FakeInstances instances;
 

@@ -14,6 +14,7 @@
 namespace fs = std::filesystem;
 using modetest::ModeRun;
 using namespace vetrano::office;
+using namespace vetrano::base;
 
 namespace {
 

@@ -23,11 +23,11 @@
 #include "ModeRunner.h"
 #include "Processes.h"
 #include "TempDir.h"
+#include "base/WorkingDirectoryLock.h"
 #include "office/LibreOfficeLaunch.h"
 #include "office/LibreOfficeProfile.h"
 #include "office/LibreOfficeRunner.h"
 #include "office/UnoOffice.h"
-#include "office/WorkingDirectoryLock.h"
 
 namespace fs = std::filesystem;
 using modetest::ModeRun;
@@ -381,7 +381,7 @@ TEST(FileSafety, TheRunLockIsTheUsersOwnAndAWaitIsTold) {
     const std::string gfiBefore = testsupport::readFile(f.gfi);
     const std::string waitLine = "U mapi " + f.dir.str() + " radi drugo pokretanje pretvarača: čeka se da završi";
 
-    std::optional<vetrano::office::WorkingDirectoryLock> other(std::in_place, f.dir.str());
+    std::optional<vetrano::base::WorkingDirectoryLock> other(std::in_place, f.dir.str());
     const std::string output = outside / "out.txt";
     const int converter = modetest::startProgram(
         f.dir.path(), {"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.gfiBlank, "-o", outside / "GFI-2023.xls"}, output);
@@ -544,7 +544,7 @@ TEST(FileSafety, ASecondInPlaceRunOnTheSameFormsChangesNothing) {
         Lines args = {"-mode", c.mode, "-in", form, "-default", c.np ? f.npBlank : f.gfiBlank};
         if (c.np) args.insert(args.end(), {"-razdoblje", "2023-12"});
         const std::string kept = f.file("kopije");
-        vetrano::office::RealFileSystem files;
+        vetrano::base::RealFileSystem files;
         modetest::Environment env;
 
         vetrano::office::InputBackup first(files, kept + "/1");

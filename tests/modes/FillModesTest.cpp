@@ -463,10 +463,10 @@ TEST(PopuniCijeliGFI, FailuresOfTheSaveStepAreReported) {
 
     // A working copy that another program holds: the result is out, so the run
     // has succeeded, and the lines of the failed clean-up follow.
-    struct HeldWorkingCopy : vetrano::office::RealFileSystem {
+    struct HeldWorkingCopy : vetrano::base::RealFileSystem {
         void remove(const std::string& path) override {
             if (fs::path(path).filename() == "popuniGFIinputxlsx.xlsx") {
-                throw vetrano::office::FileSystemError(vetrano::office::FileOperation::Remove, path,
+                throw vetrano::base::FileSystemError(vetrano::base::FileOperation::Remove, path,
                                                        std::make_error_code(std::errc::device_or_resource_busy));
             }
             RealFileSystem::remove(path);

@@ -78,7 +78,7 @@ namespace {
 ModeRun runInside(const fs::path& workdir, const std::vector<std::string>& args, const Environment& env,
                   const std::function<void(vetrano::ModeContext&)>& run) {
     static vetrano::office::CommandLineLibreOffice commandLine;
-    static vetrano::office::RealFileSystem realFiles;
+    static vetrano::base::RealFileSystem realFiles;
     std::vector<std::string> tokens = {"vetrano_convert"};
     tokens.insert(tokens.end(), args.begin(), args.end());
     const vetrano::CommandLine commandLineArgs(tokens);

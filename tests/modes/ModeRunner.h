@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/FileSystem.h"
+#include "base/Output.h"
 #include "cli/Mode.h"
-#include "cli/Output.h"
-#include "office/FileSystem.h"
 #include "office/InputBackup.h"
 #include "office/LibreOfficeRunner.h"
 #include "office/OfficeApplication.h"
@@ -33,7 +33,7 @@ struct ModeRun {
 struct Environment {
     vetrano::office::OfficeApplication* office = nullptr;
     vetrano::office::LibreOfficeRunner* libreOffice = nullptr;
-    vetrano::office::FileSystem* files = nullptr;
+    vetrano::base::FileSystem* files = nullptr;
     xlsx::DateTime today{2027, 2, 15};
     // Where a form replaced in place is kept first; none keeps nothing.
     vetrano::office::InputBackup* backup = nullptr;

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using modetest::ModeRun;
 using testsupport::TempDir;
 using vetrano::office::FileFormat;
-using vetrano::office::FileSystemError;
+using vetrano::base::FileSystemError;
 using vetrano::office::OfficeError;
 using vetrano::office::Operation;
 using xlsx::CellValue;
@@ -211,12 +211,12 @@ const std::string kLeapDay =
 
 // The real file system, except that the named files cannot be removed, as on
 // Windows while another program holds them open.
-class HeldFiles : public vetrano::office::RealFileSystem {
+class HeldFiles : public vetrano::base::RealFileSystem {
 public:
     explicit HeldFiles(std::set<std::string> names) : names_(std::move(names)) {}
     void remove(const std::string& path) override {
         if (names_.count(fs::path(path).filename().string()))
-            throw FileSystemError(vetrano::office::FileOperation::Remove, path,
+            throw FileSystemError(vetrano::base::FileOperation::Remove, path,
                                   std::make_error_code(std::errc::device_or_resource_busy));
         RealFileSystem::remove(path);
     }

@@ -4,12 +4,14 @@
 #include <functional>
 
 #include "TestSupport.h"
+#include "digest/Sha256.h"
 #include "office/BlankFormCache.h"
 #include "office/BlankFormOffice.h"
-#include "digest/Sha256.h"
 #include "office/FakeOffice.h"
 
 namespace vetrano::office {
+
+using namespace base;
 namespace {
 
 using testing::readFile;

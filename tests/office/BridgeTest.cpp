@@ -4,12 +4,14 @@
 #include <optional>
 
 #include "TestSupport.h"
-#include "cli/Output.h"
+#include "base/Output.h"
+#include "base/UserMessage.h"
 #include "office/FakeOffice.h"
 #include "office/FormatBridge.h"
-#include "office/UserMessage.h"
 
 namespace vetrano::office {
+
+using namespace base;
 namespace {
 
 using testing::CurrentDirectory;

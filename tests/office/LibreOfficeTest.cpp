@@ -12,16 +12,18 @@
 #include <thread>
 
 #include "TestSupport.h"
-#include "cli/Output.h"
+#include "base/GuardedProcess.h"
+#include "base/Output.h"
 #include "office/FakeOffice.h"
 #include "office/FormatBridge.h"
-#include "office/GuardedProcess.h"
 #include "office/LibreOfficeLaunch.h"
 #include "office/LibreOfficeProfile.h"
 #include "office/UnoOffice.h"
 #include "xlsx/Workbook.h"
 
 namespace vetrano::office {
+
+using namespace base;
 namespace {
 
 using testing::CurrentDirectory;

@@ -8,6 +8,7 @@
 #include "office/OfficeInstances.h"
 
 using namespace vetrano::office;
+using namespace vetrano::base;
 
 namespace {
 

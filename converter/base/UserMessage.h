@@ -5,10 +5,11 @@
 #include <string>
 #include <system_error>
 
-namespace vetrano::office {
+namespace vetrano::base {
 
-// A failure of the office layer as the user reads it: in Croatian, naming the
-// file it concerns and the cause. None for a failure of another kind.
+// A failure of the file system or of the working folder as the user reads it:
+// in Croatian, naming the file it concerns and the cause. None for a failure
+// of another kind.
 std::optional<std::string> describeForUser(const std::exception& failure);
 
 // The cause behind a system error, in Croatian: a text of ours, else the
@@ -18,4 +19,4 @@ std::string causeForUser(const std::error_code& code);
 // the user knows which disk to clear.
 std::string causeForUser(const std::error_code& code, const std::string& folder);
 
-}  // namespace vetrano::office
+}  // namespace vetrano::base

@@ -1,11 +1,11 @@
-#include "office/InterruptCleanup.h"
+#include "base/InterruptCleanup.h"
 
 #include <array>
 #include <atomic>
 #include <filesystem>
 #include <list>
 
-#include "office/FileSystem.h"
+#include "base/FileSystem.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -21,7 +21,7 @@
 #include <mutex>
 #endif
 
-namespace vetrano::office {
+namespace vetrano::base {
 
 namespace {
 
@@ -299,4 +299,4 @@ InterruptsBlocked::~InterruptsBlocked() { pthread_sigmask(SIG_SETMASK, &previous
 
 #endif
 
-}  // namespace vetrano::office
+}  // namespace vetrano::base

@@ -7,11 +7,11 @@
 #include <filesystem>
 
 #include "TempDir.h"
-#include "cli/ReadLimit.h"
-#include "office/FileSystem.h"
-#include "office/UserMessage.h"
+#include "base/FileSystem.h"
+#include "base/ReadLimit.h"
+#include "base/UserMessage.h"
 
-using namespace vetrano::office;
+using namespace vetrano::base;
 namespace fs = std::filesystem;
 
 // No system cause is told as a bare number: a cause without a Croatian text

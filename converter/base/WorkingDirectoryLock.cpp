@@ -1,4 +1,4 @@
-#include "office/WorkingDirectoryLock.h"
+#include "base/WorkingDirectoryLock.h"
 
 #include <cctype>
 #include <cerrno>
@@ -8,13 +8,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "office/FileSystem.h"
-#include "office/UserMessage.h"
-#include "office/WorkingNames.h"
+#include "base/FileSystem.h"
+#include "base/UserMessage.h"
+#include "base/WorkingNames.h"
 
-#ifndef _WIN32
-#include "office/BlankFormCache.h"
-#endif
+#include "base/UserFolders.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -28,7 +26,7 @@
 
 namespace fs = std::filesystem;
 
-namespace vetrano::office {
+namespace vetrano::base {
 
 WorkingDirectoryError::WorkingDirectoryError(std::string directory, std::error_code code)
     : std::runtime_error("Radna mapa " + directory + " nije dostupna za pisanje: " + causeForUser(code)),
@@ -249,11 +247,11 @@ bool WorkingDirectoryLock::isFree(const std::string& directory) {
 
 #endif
 
-void WorkingDirectoryLock::removeLeftovers() const {
+void WorkingDirectoryLock::removeLeftovers(const std::set<std::string>& fixedWorkingNames) const {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(toPath(directory_), ec)) {
         const std::string name = fromPath(entry.path().filename());
-        if (!isLeftoverName(name)) continue;
+        if (!isLeftoverName(name, fixedWorkingNames)) continue;
 #ifndef _WIN32
         // A save folder is also made in an output folder, which may be the
         // working folder of this run while another run still saves there.
@@ -270,4 +268,4 @@ void WorkingDirectoryLock::removeLeftovers() const {
     }
 }
 
-}  // namespace vetrano::office
+}  // namespace vetrano::base

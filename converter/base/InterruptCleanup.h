@@ -6,7 +6,7 @@
 #include <signal.h>
 #endif
 
-namespace vetrano::office {
+namespace vetrano::base {
 
 // What an interrupted run must not leave behind. On SIGINT, SIGTERM, SIGHUP
 // and SIGQUIT (Ctrl+C and closing the console on Windows) the converter kills
@@ -48,4 +48,4 @@ private:
 };
 #endif
 
-}  // namespace vetrano::office
+}  // namespace vetrano::base

@@ -6,16 +6,18 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
-#include "office/InterruptCleanup.h"
+#include "base/InterruptCleanup.h"
 
-namespace vetrano::office {
+namespace vetrano::base {
 
 // The program could not be started at all (missing, not executable).
 class StartError : public std::runtime_error {
 public:
-    StartError(std::string program, std::error_code code);
+    StartError(std::string program, std::error_code code)
+        : std::runtime_error(program + ": " + code.message()), program_(std::move(program)), code_(code) {}
     const std::string& program() const { return program_; }
     const std::error_code& code() const { return code_; }
 
@@ -75,4 +77,4 @@ private:
 };
 #endif
 
-}  // namespace vetrano::office
+}  // namespace vetrano::base

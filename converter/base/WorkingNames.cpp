@@ -1,12 +1,10 @@
-#include "office/WorkingNames.h"
+#include "base/WorkingNames.h"
 
 #include <filesystem>
 #include <stdexcept>
 #include <set>
 
-#include "office/BridgeProfile.h"
-
-namespace vetrano::office {
+namespace vetrano::base {
 
 const char* const kReadBackFolder = ".vetrano-provjera";
 
@@ -41,24 +39,6 @@ bool after(const std::string& name, const std::string& prefix, std::string& rest
     return true;
 }
 
-// Every mode's working copies and results, and the .xls LibreOffice makes of
-// a working result.
-const std::set<std::string>& fixedWorkingNames() {
-    static const std::set<std::string> names = [] {
-        std::set<std::string> all;
-        for (const BridgeProfile& p :
-             {BridgeProfile::popuniCijeliGFI(), BridgeProfile::popuniCijeliGFIUzPrethodno(),
-              BridgeProfile::pretvorbaGFI(), BridgeProfile::pretvorbaGFIMultiple(), BridgeProfile::pretvorbaNP(),
-              BridgeProfile::pretvorbaNPMultiple(), BridgeProfile::test()}) {
-            all.insert(p.workingCopies.begin(), p.workingCopies.end());
-            all.insert(p.workingResult);
-            all.insert(std::filesystem::path(p.workingResult).replace_extension(".xls").string());
-        }
-        return all;
-    }();
-    return names;
-}
-
 }  // namespace
 
 std::string workerFolderName(std::size_t number) { return kWorker + std::to_string(number) + ".d"; }
@@ -81,15 +61,15 @@ std::optional<long> saveFolderProcess(const std::string& name) {
 
 std::string writeProbeName(long process) { return kBridge + std::to_string(process) + ".probe"; }
 
-bool isLeftoverName(const std::string& name) {
-    if (name == kReadBackFolder || fixedWorkingNames().count(name)) return true;
+bool isLeftoverName(const std::string& name, const std::set<std::string>& fixedWorkingNames) {
+    if (name == kReadBackFolder || fixedWorkingNames.count(name)) return true;
     const std::string lockPrefix = ".~lock.";
     if (name.size() > lockPrefix.size() + 1 && name.rfind(lockPrefix, 0) == 0 && name.back() == '#')
-        return fixedWorkingNames().count(name.substr(lockPrefix.size(), name.size() - lockPrefix.size() - 1)) > 0;
+        return fixedWorkingNames.count(name.substr(lockPrefix.size(), name.size() - lockPrefix.size() - 1)) > 0;
     std::string rest;
     if (after(name, kWorker, rest) || after(name, kSave, rest)) return numberedThen(rest, "d");
     if (after(name, kBridge, rest)) return numberedThen(rest, "d") || numberedThen(rest, "probe");
     return false;
 }
 
-}  // namespace vetrano::office
+}  // namespace vetrano::base

@@ -1,7 +1,7 @@
-#include "office/FileSystem.h"
+#include "base/FileSystem.h"
 
-#include "cli/ReadLimit.h"
-#include "office/InterruptCleanup.h"
+#include "base/InterruptCleanup.h"
+#include "base/ReadLimit.h"
 
 #include <random>
 
@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 
-namespace vetrano::office {
+namespace vetrano::base {
 
 fs::path toPath(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
@@ -234,4 +234,4 @@ void RealFileSystem::copyToNew(const std::string& from, const std::string& to) {
     }
 }
 
-}  // namespace vetrano::office
+}  // namespace vetrano::base

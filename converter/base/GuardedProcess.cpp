@@ -1,6 +1,6 @@
-#include "office/GuardedProcess.h"
+#include "base/GuardedProcess.h"
 
-#include "office/InterruptCleanup.h"
+#include "base/InterruptCleanup.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace vetrano::office {
+namespace vetrano::base {
 
 namespace {
 
@@ -348,4 +348,4 @@ void GuardedProcess::finish() {
     }
 }
 
-}  // namespace vetrano::office
+}  // namespace vetrano::base

@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-namespace vetrano::office {
+namespace vetrano::base {
 
 // The converter keeps paths as UTF-8 text; these cross to and from the
 // platform's own path type (UTF-16 on Windows).
@@ -114,4 +114,4 @@ private:
     int copies_ = 0;
 };
 
-}  // namespace vetrano::office
+}  // namespace vetrano::base

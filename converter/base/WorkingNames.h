@@ -2,15 +2,17 @@
 
 #include <cstddef>
 #include <optional>
+#include <set>
 #include <string>
 
-namespace vetrano::office {
+namespace vetrano::base {
 
 // The names the converter gives to what it makes for a while in a working
 // folder. They begin with ".vetrano" and end in a form no user's file has,
 // so that a run holding the folder can remove what a killed run left under
 // them without touching anything else. The modes' fixed working names
-// (BridgeProfile) are the converter's too, whatever stands under them.
+// (their working copies and results) are the converter's too, whatever
+// stands under them.
 
 // The folder a delivered form is read back in.
 extern const char* const kReadBackFolder;
@@ -32,9 +34,8 @@ std::optional<long> saveFolderProcess(const std::string& name);
 // The file that tells whether the folder can be written.
 std::string writeProbeName(long process);
 
-// True for a name made by one of the above, for a fixed working name of a
-// mode (its working copies and results) and for LibreOffice's lock file of
-// such a name.
-bool isLeftoverName(const std::string& name);
+// True for a name made by one of the above, for one of `fixedWorkingNames`
+// and for LibreOffice's lock file of such a name.
+bool isLeftoverName(const std::string& name, const std::set<std::string>& fixedWorkingNames);
 
-}  // namespace vetrano::office
+}  // namespace vetrano::base

@@ -1,4 +1,4 @@
-#include "cli/Output.h"
+#include "base/Output.h"
 
 #include "contract/ConverterLines.h"
 

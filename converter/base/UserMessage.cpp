@@ -1,46 +1,15 @@
-#include "office/UserMessage.h"
+#include "base/UserMessage.h"
 
 #include <cerrno>
 #include <filesystem>
 
-#include "cli/ReadLimit.h"
-#include "office/FileSystem.h"
-#include "office/FormatBridge.h"
-#include "office/LibreOfficeRunner.h"
-#include "office/WorkingDirectoryLock.h"
+#include "base/FileSystem.h"
+#include "base/ReadLimit.h"
+#include "base/WorkingDirectoryLock.h"
 
-namespace vetrano::office {
+namespace vetrano::base {
 
 namespace {
-
-std::string seconds(std::chrono::milliseconds waited) {
-    return std::to_string((waited.count() + 999) / 1000) + " s";
-}
-
-bool isXls(const std::string& path) {
-    const std::string extension = fromPath(toPath(path).extension());
-    return extension == ".xls" || extension == ".XLS";
-}
-
-std::string describe(const OfficeError& e) {
-    const std::string& path = e.path();
-    if (e.problem() == OfficeProblem::NoAnswer)
-        return path.empty() ? "Uredska aplikacija je prestala odgovarati i zaustavljena je"
-                            : "Uredska aplikacija je prestala odgovarati na datoteci " + path + " i zaustavljena je";
-    switch (e.operation()) {
-        case Operation::Obtain: return "Uredska aplikacija se ne može pokrenuti";
-        case Operation::Open:
-            if (e.problem() == OfficeProblem::NoSuchFile) return "Datoteka " + path + " ne postoji";
-            if (isXls(path)) return "Datoteka " + path + " nije ispravan .xls obrazac: uredska aplikacija je ne može otvoriti";
-            return "Datoteka " + path + " se ne može otvoriti u uredskoj aplikaciji";
-        case Operation::SaveAs: return "Datoteka " + path + " se ne može spremiti iz uredske aplikacije";
-        case Operation::PrintArea: return "U datoteci " + path + " se ne može postaviti područje ispisa";
-        case Operation::Close: return "Datoteka " + path + " se ne može zatvoriti u uredskoj aplikaciji";
-        case Operation::DisplayAlerts:
-        case Operation::Quit: break;
-    }
-    return "Uredska aplikacija ne odgovara kako treba";
-}
 
 std::string folderOf(const std::string& path) {
     const std::filesystem::path folder = toPath(path).parent_path();
@@ -165,20 +134,9 @@ std::string causeForUser(const std::error_code& code, const std::string& folder)
 }
 
 std::optional<std::string> describeForUser(const std::exception& failure) {
-    if (const auto* e = dynamic_cast<const OfficeError*>(&failure)) return describe(*e);
     if (const auto* e = dynamic_cast<const FileSystemError*>(&failure)) return describe(*e);
-    if (const auto* e = dynamic_cast<const MissingResultError*>(&failure))
-        return "Rezultat " + e->path() + " nije nastao: ni uredska aplikacija ni LibreOffice ga nisu zapisali";
-    if (const auto* e = dynamic_cast<const StartError*>(&failure))
-        return "LibreOffice (" + e->program() + ") se ne može pokrenuti: " + causeForUser(e->code());
-    if (const auto* e = dynamic_cast<const NoAnswerError*>(&failure)) {
-        if (e->earlier())
-            return "Datoteka " + e->input() + " nije pretvorena: LibreOffice je u ovom pokretanju već prestao odgovarati";
-        return "LibreOffice nije pretvorio datoteku " + e->input() + " u " + seconds(e->waited()) +
-               " i zaustavljen je";
-    }
     if (const auto* e = dynamic_cast<const WorkingDirectoryError*>(&failure)) return e->what();
     return std::nullopt;
 }
 
-}  // namespace vetrano::office
+}  // namespace vetrano::base

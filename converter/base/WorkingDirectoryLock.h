@@ -1,11 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
-namespace vetrano::office {
+namespace vetrano::base {
 
 // The working directory cannot be written, or its lock cannot be taken.
 // what() is a whole error message in Croatian, ready for an error line.
@@ -43,9 +44,10 @@ public:
 
     // Removes what a killed run left in the directory under the names only
     // the converter gives (its read-back folder, its workers' and bridges'
-    // private folders, its save folders, its write probe). The lock makes them
+    // private folders, its save folders, its write probe) and under
+    // `fixedWorkingNames`, the modes' own working names. The lock makes them
     // this run's own: no other run is working there. Nothing else is touched.
-    void removeLeftovers() const;
+    void removeLeftovers(const std::set<std::string>& fixedWorkingNames) const;
 
 private:
     std::string directory_;
@@ -56,4 +58,4 @@ private:
 #endif
 };
 
-}  // namespace vetrano::office
+}  // namespace vetrano::base
