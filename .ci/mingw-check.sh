@@ -23,17 +23,17 @@ sources=(
   office/LibreOfficeProfile.cpp
   office/OfficeMessage.cpp
   office/FormatBridge.cpp
-  office/BridgeProfile.cpp
   office/OfficeApplication.cpp
   office/OfficeInstances.cpp
-  office/RunOffice.cpp
-  office/RunOffices.cpp
+  office/RunOfficesWindows.cpp
   base/InterruptCleanup.cpp
   base/UserFolders.cpp
   base/UserMessage.cpp
   base/WorkingDirectoryLock.cpp
   base/WorkingNames.cpp
   base/FileSystem.cpp
+  delivery/InputBackup.cpp
+  delivery/ResultDelivery.cpp
 )
 for source in "${sources[@]}"; do
   "$compiler" -std=c++20 -Wall -Wextra -Werror -DUNICODE -D_UNICODE \

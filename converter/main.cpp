@@ -12,7 +12,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Dispatcher.h"
 #include "modes/ModeTable.h"
-#include "office/InputBackup.h"
+#include "delivery/InputBackup.h"
 #include "office/LibreOfficeRunner.h"
 #include "office/RunOffices.h"
 #include "platform/Arguments.h"
@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
     const std::string workingFolder = vetrano::base::fromPath(std::filesystem::current_path(noDirectory));
     const xlsx::DateTime sada = now();
     const xlsx::DateTime today{sada.year, sada.month, sada.day};
-    std::optional<vetrano::office::InputBackup> backup;
-    if (const auto folder = vetrano::office::backupFolderForRun(sada.year, sada.month, sada.day, sada.hour, sada.minute,
+    std::optional<vetrano::delivery::InputBackup> backup;
+    if (const auto folder = vetrano::delivery::backupFolderForRun(sada.year, sada.month, sada.day, sada.hour, sada.minute,
                                                                 sada.second))
         backup.emplace(files, *folder);
     vetrano::ModeContext context{args, out, offices.office(), offices.libreOffice(), files, today, workingFolder, sada,

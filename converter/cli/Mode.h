@@ -16,12 +16,15 @@ namespace vetrano::office {
 class OfficeApplication;
 class LibreOfficeRunner;
 class OfficeInstances;
-class InputBackup;
 }  // namespace vetrano::office
 
 namespace vetrano::base {
 class FileSystem;
 }  // namespace vetrano::base
+
+namespace vetrano::delivery {
+class InputBackup;
+}  // namespace vetrano::delivery
 
 namespace vetrano {
 
@@ -44,7 +47,7 @@ struct ModeContext {
     // forms side by side; none where forms are converted one at a time.
     office::OfficeInstances* instances = nullptr;
     // Where a form the run replaces in place is kept first; none keeps nothing.
-    office::InputBackup* backup = nullptr;
+    delivery::InputBackup* backup = nullptr;
 };
 
 // One job of the converter, selected by -mode. A mode reports every failure

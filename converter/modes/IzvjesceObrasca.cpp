@@ -235,7 +235,7 @@ void isporuci(office::FormatBridge& bridge, IshodObrasca& ishod, std::optional<I
     try {
         ishod.isporuka = bridge.xlsxTOxls(ulaz, izlaz, [&](const std::string& gotov) { return izvjesce->provjeri(gotov); });
         izvjesce->zapisi(ishod.isporuka->path);
-    } catch (const office::RejectedResultError& e) {
+    } catch (const delivery::RejectedResultError& e) {
         ishod.razlikeUProvjeri = true;
         out.err("Obrazac nije isporučen u " + e.destination() + ": provjera gotovog obrasca nije prošla, " +
                 (ulaz == e.destination() ? "ulazni obrazac je nepromijenjen" : "ništa nije zamijenjeno"));

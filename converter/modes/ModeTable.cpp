@@ -1,5 +1,8 @@
 #include "modes/ModeTable.h"
 
+#include <stdexcept>
+#include <utility>
+
 #include "base/FileSystem.h"
 #include "modes/ModeFlags.h"
 #include "modes/ModeSupport.h"
@@ -53,28 +56,102 @@ private:
 };
 
 template <typename M>
-ModeEntry mode(const char* name, bool named, office::BridgeProfile (*profile)()) {
+ModeEntry mode(const char* name, bool named, office::BridgeProfile profile) {
     std::vector<Flag> flags = flagsOfMode(name);
-    return ModeEntry{name, named, profile(),
+    return ModeEntry{name, named, std::move(profile),
                      [flags](const office::BridgeProfile& row) -> std::unique_ptr<Mode> {
                          return std::make_unique<CheckedInputs>(std::make_unique<M>(row), flags);
                      },
                      flags};
 }
+
+// Each mode's row of the office path's tables: its working names, default
+// output, Excel instance and messages.
+office::BridgeProfile popuniCijeliGFI() {
+    office::BridgeProfile p;
+    p.workingCopies = {"popuniGFIinputxlsx.xlsx"};
+    p.workingResult = "popuniGFIoutputxlsx.xlsx";
+    p.defaultOutput = "popuniGFIoutput.xls";
+    p.printsInputFolder = true;
+    return p;
+}
+
+office::BridgeProfile pretvorbaGFI() {
+    office::BridgeProfile p;
+    p.workingCopies = {"transferGFIinputxlsx.xlsx", "predlozakGFIinput.xlsx"};
+    p.workingResult = "transferGFIoutputxlsx.xlsx";
+    p.defaultOutput = "transferGFIoutput.xls";
+    p.describesExcelFailure = true;
+    p.printArea = office::PrintArea{"RefStr", "$A$10:$N$78"};
+    return p;
+}
+
+office::BridgeProfile pretvorbaGFIMultiple() {
+    office::BridgeProfile p;
+    p.workingCopies = {"transferGFIinputxlsx.xlsx", "predlozakGFIinput.xlsx"};
+    p.workingResult = "transferGFIoutputxlsx.xlsx";
+    p.output = office::OutputKind::Folder;
+    p.instance = office::ExcelInstance::ObtainedPerForm;
+    p.setsExcelima = false;
+    return p;
+}
+
+office::BridgeProfile pretvorbaNP() {
+    office::BridgeProfile p;
+    p.workingCopies = {"transferNPinputxlsx.xlsx", "transferNPprazanxlsx.xlsx"};
+    p.workingResult = "transferNPoutputxlsx.xlsx";
+    p.defaultOutput = "transferNPoutput.xls";
+    p.excelErrorToXlsx = "Nema Excel aplikacije: {}";
+    p.excelErrorToXls = "Nema Excel aplikacije {}";
+    p.libreErrorToXlsx = "Nema Libre Calc aplikacije: {}";
+    p.convertedOnlyOnFileSystemFailure = true;
+    return p;
+}
+
+office::BridgeProfile pretvorbaNPMultiple() {
+    office::BridgeProfile p;
+    p.workingCopies = {"transferNPinputxlsx.xlsx", "transferNPprazanxlsx.xlsx"};
+    p.workingResult = "transferNPoutputxlsx.xlsx";
+    p.output = office::OutputKind::Folder;
+    p.instance = office::ExcelInstance::SharedByMode;
+    p.setsExcelima = false;
+    p.excelErrorToXlsx = "Nema Excel aplikacije {}";
+    p.excelErrorToXls = "Nema Excel aplikacije {}";
+    p.convertedOnlyOnFileSystemFailure = true;
+    return p;
+}
+
+office::BridgeProfile test() {
+    office::BridgeProfile p;
+    p.workingCopies = {"transferGFIinputxlsx.xlsx"};
+    p.workingResult = "transferGFIoutputX.xlsx";
+    p.defaultOutput = "transferGFIoutput.xls";
+    p.setsExcelima = false;
+    p.printsInputFolder = true;
+    p.replacesInput = false;
+    p.libreConvertsIntoOutputFolder = true;
+    return p;
+}
+
 }  // namespace
 
 std::vector<ModeEntry> modeTable() {
-    using office::BridgeProfile;
     return {
-        mode<PopuniCijeliGFI>("popuni", true, &BridgeProfile::popuniCijeliGFI),
-        mode<PopuniCijeliGFIUzPrethodno>("popuniUzPrethodno", true, &BridgeProfile::popuniCijeliGFIUzPrethodno),
-        mode<PretvorbaGFI>("pretvoriGFI", true, &BridgeProfile::pretvorbaGFI),
-        mode<PretvorbaGFIMultiple>("pretvoriGFIMultiple", true, &BridgeProfile::pretvorbaGFIMultiple),
-        mode<PretvorbaNP>("pretvoriNP", true, &BridgeProfile::pretvorbaNP),
-        mode<PretvorbaNPMultiple>("pretvoriNPMultiple", true, &BridgeProfile::pretvorbaNPMultiple),
+        mode<PopuniCijeliGFI>("popuni", true, popuniCijeliGFI()),
+        mode<PopuniCijeliGFIUzPrethodno>("popuniUzPrethodno", true, popuniCijeliGFI()),
+        mode<PretvorbaGFI>("pretvoriGFI", true, pretvorbaGFI()),
+        mode<PretvorbaGFIMultiple>("pretvoriGFIMultiple", true, pretvorbaGFIMultiple()),
+        mode<PretvorbaNP>("pretvoriNP", true, pretvorbaNP()),
+        mode<PretvorbaNPMultiple>("pretvoriNPMultiple", true, pretvorbaNPMultiple()),
         // Accepted, though the message of an unknown mode has never named it.
-        mode<Test>("test", false, &BridgeProfile::test),
+        mode<Test>("test", false, test()),
     };
+}
+
+office::BridgeProfile profilModa(const std::string& name) {
+    for (ModeEntry& entry : modeTable())
+        if (entry.name == name) return std::move(entry.profile);
+    throw std::out_of_range("no mode " + name);
 }
 
 std::set<std::string> fixedWorkingNames() {

@@ -101,7 +101,7 @@ private:
 class Radnik {
 public:
     Radnik(ModeContext& ctx, std::unique_ptr<office::InstanceOffices> ured, const office::BridgeProfile& profil,
-           std::size_t broj, const std::shared_ptr<office::DeliveredDestinations>& isporuceni)
+           std::size_t broj, const std::shared_ptr<delivery::DeliveredDestinations>& isporuceni)
         : ured_(std::move(ured)),
           files_(ctx.files),
           mapa_(base::fromPath(base::toPath(ctx.workingFolder) / base::workerFolderName(broj))),
@@ -246,7 +246,7 @@ std::vector<ObradenObrazac> pretvoriNaInstancama(ModeContext& ctx, office::Offic
 
     std::vector<std::optional<ObradenObrazac>> rezultati(popis.size());
     IspisRedom ispis(ctx.out, popis.size());
-    auto isporuceni = std::make_shared<office::DeliveredDestinations>();
+    auto isporuceni = std::make_shared<delivery::DeliveredDestinations>();
     std::atomic<std::size_t> sljedecaSkupina{0};
 
     // Each worker's instance starts now, so that the starts overlap.

@@ -39,7 +39,7 @@ std::vector<RadnaKopija> radneKopije(const std::vector<std::string>& kopije, con
 
 std::string opisNeuspjeha(const std::exception& failure, const std::vector<RadnaKopija>& kopije) {
     // The first file is the form the run works on; its result is told as its own.
-    if (const auto* e = dynamic_cast<const office::MissingResultError*>(&failure); e && !kopije.empty())
+    if (const auto* e = dynamic_cast<const delivery::MissingResultError*>(&failure); e && !kopije.empty())
         return "Rezultat za " + kopije.front().izvornik + " nije nastao: ni uredska aplikacija ni LibreOffice ga nisu zapisali";
     const auto* e = dynamic_cast<const xlsx::Error*>(&failure);
     if (!e) return opisNeuspjeha(failure);

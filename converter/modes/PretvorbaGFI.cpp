@@ -1,78 +1,54 @@
 #include "modes/PretvorbaGFI.h"
 
-#include <optional>
-
-#include "modes/IshodObrasca.h"
-#include "modes/IzvjesceObrasca.h"
 #include "modes/ModeSupport.h"
 #include "modes/OpisNeuspjeha.h"
+#include "modes/PrijenosObrasca.h"
 #include "office/FormatBridge.h"
-#include "prijenos/Geometrija.h"
-#include "prijenos/GfiPrijenos.h"
-#include "prijenos/PrijenosIznosa.h"
-#include "prijenos/RefStrPrijenos.h"
 
 namespace vetrano {
 
+namespace {
+
+void prijaviNeuspjehPripreme(Output& out, const std::exception& e, const std::vector<RadnaKopija>& kopije) {
+    if (dynamic_cast<const NijePronadeno*>(&e)) out.err("Ne postoji ulazna datoteka");
+    out.err(opisNeuspjeha(e, kopije));
+}
+
+}  // namespace
+
 void PretvorbaGFI::start(ModeContext& ctx) {
     Output& out = ctx.out;
-    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil, ctx.workingFolder);
+    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil_, ctx.workingFolder);
     bridge.keepOriginalsIn(ctx.backup);
 
-    std::optional<GfiObrasci> obrasci;
-    std::optional<IzvjesceObrasca> izvjesce;
+    std::string prethodni;
+    std::string predlozak;
     try {
-        inputxls = obaveznaVrijednost(ctx.args, "-in");
-        if (!ctx.files.exists(inputxls)) {
-            out.err("Datoteka PRETHODNO nije pronadena: " + inputxls);
+        prethodni = obaveznaVrijednost(ctx.args, "-in");
+        if (!ctx.files.exists(prethodni)) {
+            out.err("Datoteka PRETHODNO nije pronadena: " + prethodni);
             throw NijePronadeno("");
         }
-        predlozakXls = obaveznaVrijednost(ctx.args, "-default");
-        if (!ctx.files.exists(predlozakXls)) {
-            out.err("Datoteka OBRAZAC nije pronadena: " + predlozakXls);
+        predlozak = obaveznaVrijednost(ctx.args, "-default");
+        if (!ctx.files.exists(predlozak)) {
+            out.err("Datoteka OBRAZAC nije pronadena: " + predlozak);
             throw NijePronadeno("");
         }
-        if (const auto o = izlaznaPutanja(ctx.args, profil.defaultOutput); o && izlazJeDrugiUlaz(ctx, *o, {"-default"}))
-            return;
-        if (ctx.args.has(kZastavicaIzvjesca)) izvjesce.emplace(ctx, profil, inputxls, predlozakXls);
-        const auto& copies = bridge.xlsTOxlsx({inputxls, predlozakXls});
-        inputxlsxfilezakonverziju = copies[0];
-        inputpredlozakXlsx = copies[1];
-        excelima = bridge.excelima();
-        obrasci = GfiObrasci::otvori(inputxlsxfilezakonverziju, inputpredlozakXlsx);
     } catch (const std::exception& e) {
-        if (dynamic_cast<const NijePronadeno*>(&e)) out.err("Ne postoji ulazna datoteka");
-        out.err(opisNeuspjeha(e, radneKopije(bridge.workingCopies(), {inputxls, predlozakXls})));
+        prijaviNeuspjehPripreme(out, e, radneKopije(bridge.workingCopies(), {prethodni, predlozak}));
         return;
     }
+    const std::optional<std::string> izlaz = izlaznaPutanja(ctx.args, profil_.defaultOutput);
+    if (izlaz && izlazJeDrugiUlaz(ctx, *izlaz, {"-default"})) return;
 
-    if (const auto o = ctx.args.value("-o")) outputxls = *o;
-
-    const auto ukloni = [&] {
-        ukloniRadneDatoteke(ctx.files, {inputxlsxfilezakonverziju, outputxlsxfilezakonverziju, inputpredlozakXlsx});
-    };
-    IshodObrasca ishod{inputxls};
-    try {
-        if (izvjesce) izvjesce->zapamtiPrazno(obrasci->workbookPrazno->sheet("RefStr"));
-        const std::vector<PrenesenRedak> redci = prenesiGfiUNoviObrazac(*obrasci, out, outputxlsxfilezakonverziju);
-        if (izvjesce) {
-            izvjesce->prijenos(*obrasci->workbook, *obrasci->workbookPrazno, geometrija::gfiListovi(), redci,
-                               godinaGfiObrasca(obrasci->workbook->sheet("RefStr")));
-        }
-        obrasci.reset();
-        isporuci(bridge, ishod, izvjesce, inputxls, izlaznaPutanja(ctx.args, profil.defaultOutput), out);
-        ispisiIshod(ishod, out);
-        ukloni();
-    } catch (const RasporedSeRazlikuje& e) {
-        out.err(opisRazlikeRasporeda(e, inputxls, predlozakXls));
-        ukloniNakonNeuspjeha(out, ukloni, "Drugi procesi koriste potrebne datoteke");
-    } catch (const ObrazacJePrenesen&) {
-        out.err(porukaObrazacJePrenesen(inputxls));
-        ukloniNakonNeuspjeha(out, ukloni, "Drugi procesi koriste potrebne datoteke");
-    } catch (const std::exception& e) {
-        prijaviNeuspjeh(out, e, "Nije moguce Citanje i zapisivanje datoteke", ukloni, "Drugi procesi koriste potrebne datoteke",
-                        radneKopije(bridge.workingCopies(), {inputxls, predlozakXls}));
-    }
+    NacinPrijenosa nacin;
+    nacin.vrsta = VrstaObrasca::Gfi;
+    nacin.ishodPrijeUklanjanja = true;
+    nacin.porukaCitanja = "Nije moguce Citanje i zapisivanje datoteke";
+    nacin.porukaUklanjanja = "Drugi procesi koriste potrebne datoteke";
+    nacin.neuspjehPripreme = [](ModeContext& c, const std::exception& e, IshodObrasca&,
+                                const std::vector<RadnaKopija>& kopije) { prijaviNeuspjehPripreme(c.out, e, kopije); };
+    prenesiObrazac(ctx, bridge, nacin, prethodni, predlozak, izlaz);
 }
 
 }  // namespace vetrano

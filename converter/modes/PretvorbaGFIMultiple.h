@@ -1,18 +1,9 @@
 #pragma once
 
-#include <memory>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "cli/Mode.h"
-#include "izvjesce/IzvjesceHtml.h"
 #include "modes/IshodObrasca.h"
-#include "modes/ObradaPopisa.h"
-
-namespace vetrano::office {
-class FormatBridge;
-}
 
 namespace vetrano {
 
@@ -20,28 +11,15 @@ namespace vetrano {
 // each result written to its place as soon as its form is done.
 class PretvorbaGFIMultiple : public Mode {
 public:
-    explicit PretvorbaGFIMultiple(const office::BridgeProfile& profile) : profil(profile) {}
+    explicit PretvorbaGFIMultiple(const office::BridgeProfile& profile) : profil_(profile) {}
     void start(ModeContext& context) override;
 
-    office::BridgeProfile profil;
-    std::vector<std::string> inputxlslist;
-    std::string inputxls;
-    std::string predlozakXls;
-    std::optional<std::string> outputfolder;
-    std::string outputxlsxfilezakonverziju = profil.workingResult;
-    bool excelima = false;
-    // One per listed form, in list order.
-    std::vector<IshodObrasca> ishodi;
-    // The batch index's lines, when the run writes reports.
-    std::vector<izvjesce::StavkaKazala> stavkeKazala;
+    // One per listed form of the last run, in list order.
+    const std::vector<IshodObrasca>& ishodi() const { return ishodi_; }
 
 private:
-    // Every form of the list, on `instanci` LibreOffice instances side by side
-    // when the run has them, one after another otherwise.
-    void pretvoriSve(ModeContext& context, office::FormatBridge& bridge, std::size_t instanci);
-    // One form; it touches nothing of this object, so that forms can be
-    // converted side by side.
-    ObradenObrazac convertOne(ModeContext& context, office::FormatBridge& bridge, const std::string& filepath) const;
+    office::BridgeProfile profil_;
+    std::vector<IshodObrasca> ishodi_;
 };
 
 }  // namespace vetrano

@@ -1,17 +1,13 @@
 #include "modes/PretvorbaNPMultiple.h"
 
 #include "contract/ConverterLines.h"
-
 #include "modes/IzvjesceObrasca.h"
 #include "modes/ModeSupport.h"
 #include "modes/ObradaPopisa.h"
 #include "modes/OpisNeuspjeha.h"
+#include "modes/PrijenosObrasca.h"
 #include "office/FormatBridge.h"
 #include "office/OfficeInstances.h"
-#include "prijenos/NpPrijenos.h"
-#include "prijenos/Geometrija.h"
-#include "prijenos/PrijenosIznosa.h"
-#include "prijenos/RefStrPrijenos.h"
 
 namespace vetrano {
 
@@ -19,32 +15,32 @@ namespace {
 const char* const kDrugiProcesi = "Drugi procesi koriste datoteke, pokušajte ugasiti Excel u Task Manager-u";
 }
 
-void PretvorbaNPMultiple::ukloniRadne(ModeContext& ctx) {
-    ukloniRadneDatoteke(ctx.files, {inputxlsxfilezakonverziju, outputxlsxfilezakonverziju, prazanxlsxfilezakonverziju});
-}
-
 void PretvorbaNPMultiple::start(ModeContext& ctx) {
     Output& out = ctx.out;
+    ishodi_.clear();
     // Working files of an earlier run go first; one that cannot go is held by
     // another process, and writing on would mix its content into this run's forms.
     try {
-        ukloniRadne(ctx);
+        ukloniRadneDatoteke(ctx.files, {profil_.workingCopies.at(0), profil_.workingResult, profil_.workingCopies.at(1)});
     } catch (const std::exception& e) {
         out.err(kDrugiProcesi);
         ispisiOpis(out, e);
         return;
     }
 
-    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil, ctx.workingFolder);
+    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil_, ctx.workingFolder);
     bridge.keepOriginalsIn(ctx.backup);
+    std::vector<std::string> popis;
+    std::optional<std::string> izlaznaMapa;
+    std::string prazan;
     try {
-        outputfolder = ctx.args.value("-o");
-        prazanxls = obaveznaVrijednost(ctx.args, "-default");
-        if (!ctx.files.exists(prazanxls)) {
-            out.err("Datoteka PRAZAN OBRAZAC nije pronađena: " + prazanxls);
-            throw NijePronadeno(prazanxls);
+        izlaznaMapa = ctx.args.value("-o");
+        prazan = obaveznaVrijednost(ctx.args, "-default");
+        if (!ctx.files.exists(prazan)) {
+            out.err("Datoteka PRAZAN OBRAZAC nije pronađena: " + prazan);
+            throw NijePronadeno(prazan);
         }
-        inputxlslist = podijeliPopis(obaveznaVrijednost(ctx.args, "-in"));
+        popis = podijeliPopis(obaveznaVrijednost(ctx.args, "-in"));
     } catch (const NijePronadeno&) {
         out.err("Ne postoji ulazna datoteka prazan obrazac (-default)");
         return;
@@ -52,11 +48,11 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
         out.err(opisNeuspjeha(e));
         return;
     }
-    if (izlazPopisaJeDrugiUlaz(ctx, outputfolder, inputxlslist, prazanxls)) return;
+    if (izlazPopisaJeDrugiUlaz(ctx, izlaznaMapa, popis, prazan)) return;
 
     std::size_t instanci = 1;
     try {
-        instanci = brojInstanci(ctx.args, skupineIsteIsporuke(inputxlslist, outputfolder).size());
+        instanci = brojInstanci(ctx.args, skupineIsteIsporuke(popis, izlaznaMapa).size());
     } catch (const ModeFailure& e) {
         out.err(e.what());
         return;
@@ -64,17 +60,25 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
     // The workers' instances start while the run's own one is awaited.
     if (instanci > 1 && ctx.instances) ctx.instances->prepare(instanci);
 
-    excelima = false;
+    NacinPrijenosa nacin;
+    nacin.vrsta = VrstaObrasca::Np;
+    nacin.popis = true;
+    nacin.porukaCitanja = "Nije moguce citanje i zapisivanje datoteke";
+    nacin.porukaUklanjanja = kDrugiProcesi;
+    const PretvorbaObrasca pretvori = [&](ModeContext& radni, office::FormatBridge& most, const std::string& path) {
+        return prenesiObrazac(radni, most, nacin, path, prazan, izlaznaMapa);
+    };
+    std::vector<izvjesce::StavkaKazala> stavkeKazala;
+
     bool sviKonvertirani = false;
     try {
         std::unique_ptr<office::OfficeAutomation> excel = ctx.office.obtain();
         excel->setDisplayAlerts(false);
-        excelima = true;
         bridge.setExcelima(true);
         bridge.shareAutomation(excel.get());
-        pretvoriSve(ctx, bridge, instanci);
-        if (ctx.args.has(kZastavicaIzvjesca)) zapisiKazalo(ctx, mapaKazala(outputfolder, inputxlslist), stavkeKazala);
-        sviKonvertirani = ispisiIshodPopisa(ishodi, out);
+        pretvoriPopis(ctx, bridge, profil_, popis, izlaznaMapa, instanci, pretvori, ishodi_, stavkeKazala);
+        if (ctx.args.has(kZastavicaIzvjesca)) zapisiKazalo(ctx, mapaKazala(izlaznaMapa, popis), stavkeKazala);
+        sviKonvertirani = ispisiIshodPopisa(ishodi_, out);
         bridge.shareAutomation(nullptr);
         excel->quit();
     } catch (const std::exception& e) {
@@ -83,61 +87,6 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
         return;
     }
     if (sviKonvertirani) out.line(contract::kSuccess);
-}
-
-void PretvorbaNPMultiple::pretvoriSve(ModeContext& ctx, office::FormatBridge& bridge, std::size_t instanci) {
-    auto pretvori = [this](ModeContext& radni, office::FormatBridge& most, const std::string& path) {
-        return convertOne(radni, most, path);
-    };
-    pretvoriPopis(ctx, bridge, profil, inputxlslist, outputfolder, instanci, pretvori, ishodi, stavkeKazala);
-    if (!ishodi.empty()) inputxls = ishodi.back().ulaz;
-}
-
-ObradenObrazac PretvorbaNPMultiple::convertOne(ModeContext& ctx, office::FormatBridge& bridge,
-                                               const std::string& filepath) const {
-    Output& out = ctx.out;
-    IshodObrasca ishod{filepath};
-    std::optional<IzvjesceObrasca> izvjesce;
-    std::vector<std::string> radne = {bridge.forMode(inputxlsxfilezakonverziju), bridge.forMode(outputxlsxfilezakonverziju),
-                                      bridge.forMode(prazanxlsxfilezakonverziju)};
-    auto ukloniOveRadne = [&] { ukloniRadneDatoteke(ctx.files, radne); };
-    try {
-        if (ctx.args.has(kZastavicaIzvjesca)) izvjesce.emplace(ctx, profil, filepath, prazanxls);
-        const auto& copies = bridge.xlsTOxlsx({filepath, prazanxls});
-        radne[0] = bridge.forMode(copies[0]);
-        radne[2] = bridge.forMode(copies[1]);
-        {
-            const auto workbookNew = otvoriNp(radne[2]);
-            const auto workbookOld = otvoriNp(radne[0]);
-            if (izvjesce) izvjesce->zapamtiPrazno(workbookNew->sheet("RefStr"));
-            const std::vector<PrenesenRedak> redci =
-                prenesiNpUNoviObrazac(*workbookOld, *workbookNew, NpPrijenos{false, true}, ctx.danas,
-                                      ctx.args.value("-razdoblje"), out, radne[1]);
-            if (izvjesce) {
-                izvjesce->prijenos(*workbookOld, *workbookNew, {geometrija::npBil(), geometrija::npPrras(false)}, redci,
-                                   godinaNpObrasca(workbookOld->sheet("RefStr")));
-            }
-        }
-        isporuci(bridge, ishod, izvjesce, filepath, outputfolder, out);
-        ukloniOveRadne();
-    } catch (const RasporedSeRazlikuje& e) {
-        ishod.neuspjeh = opisRazlikeRasporeda(e, filepath, prazanxls);
-        out.err(*ishod.neuspjeh);
-        ukloniNakonNeuspjeha(out, ukloniOveRadne, kDrugiProcesi);
-    } catch (const ObrazacJePrenesen&) {
-        ishod.neuspjeh = porukaObrazacJePrenesen(filepath);
-        out.err(*ishod.neuspjeh);
-        ukloniNakonNeuspjeha(out, ukloniOveRadne, kDrugiProcesi);
-    } catch (const std::exception& e) {
-        const std::vector<RadnaKopija> kopije = radneKopije(bridge.workingCopies(), {filepath, prazanxls});
-        ishod.neuspjeh = opisNeuspjeha(e, kopije);
-        prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke", ukloniOveRadne, kDrugiProcesi, kopije);
-    }
-    ObradenObrazac obraden{std::move(ishod), std::nullopt};
-    if (ctx.args.has(kZastavicaIzvjesca)) {
-        obraden.stavka = stavkaKazala(ctx, obraden.ishod, izvjesce ? izvjesce->putanjaIzvjesca() : std::string());
-    }
-    return obraden;
 }
 
 }  // namespace vetrano

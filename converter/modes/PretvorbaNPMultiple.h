@@ -1,17 +1,9 @@
 #pragma once
 
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "cli/Mode.h"
-#include "izvjesce/IzvjesceHtml.h"
 #include "modes/IshodObrasca.h"
-#include "modes/ObradaPopisa.h"
-
-namespace vetrano::office {
-class FormatBridge;
-}
 
 namespace vetrano {
 
@@ -19,31 +11,15 @@ namespace vetrano {
 // form through one office instance for the whole list, or several side by side.
 class PretvorbaNPMultiple : public Mode {
 public:
-    explicit PretvorbaNPMultiple(const office::BridgeProfile& profile) : profil(profile) {}
+    explicit PretvorbaNPMultiple(const office::BridgeProfile& profile) : profil_(profile) {}
     void start(ModeContext& context) override;
 
-    office::BridgeProfile profil;
-    std::vector<std::string> inputxlslist;
-    std::string inputxls;
-    std::string prazanxls;
-    std::optional<std::string> outputfolder;
-    std::string prazanxlsxfilezakonverziju = profil.workingCopies.at(1);
-    std::string inputxlsxfilezakonverziju = profil.workingCopies.at(0);
-    std::string outputxlsxfilezakonverziju = profil.workingResult;
-    bool excelima = false;
-    // One per listed form, in list order.
-    std::vector<IshodObrasca> ishodi;
-    // The batch index's lines, when the run writes reports.
-    std::vector<izvjesce::StavkaKazala> stavkeKazala;
+    // One per listed form of the last run, in list order.
+    const std::vector<IshodObrasca>& ishodi() const { return ishodi_; }
 
 private:
-    // Every form of the list, on `instanci` LibreOffice instances side by side
-    // when the run has them, one after another otherwise.
-    void pretvoriSve(ModeContext& context, office::FormatBridge& bridge, std::size_t instanci);
-    // One form; it touches nothing of this object, so that forms can be
-    // converted side by side.
-    ObradenObrazac convertOne(ModeContext& context, office::FormatBridge& bridge, const std::string& filepath) const;
-    void ukloniRadne(ModeContext& context);
+    office::BridgeProfile profil_;
+    std::vector<IshodObrasca> ishodi_;
 };
 
 }  // namespace vetrano

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "delivery/ResultDelivery.h"
+
 namespace vetrano::office {
 
 // Who holds the automation object while a mode converts.
@@ -17,8 +19,7 @@ enum class ExcelInstance {
     SharedByMode,
 };
 
-// Where a mode's -o points: a workbook path, or a folder for a list of forms.
-enum class OutputKind { File, Folder };
+using delivery::OutputKind;
 
 struct PrintArea {
     std::string sheet;
@@ -26,7 +27,8 @@ struct PrintArea {
 };
 
 // Everything in which one mode's bridge differs from another's: its row of the
-// tables of working files, messages and final save. In the message patterns
+// tables of working files, messages and final save. The rows themselves are
+// the modes' own, in their table. In the message patterns
 // "{}" stands for the failure's description.
 struct BridgeProfile {
     std::vector<std::string> workingCopies;  // one per input workbook, in order
@@ -55,14 +57,6 @@ struct BridgeProfile {
     // absolute path into the folder of the output (-outdir), and working
     // copies made by LibreOffice are named with the current directory's prefix.
     bool libreConvertsIntoOutputFolder = false;
-
-    static BridgeProfile popuniCijeliGFI();
-    static BridgeProfile popuniCijeliGFIUzPrethodno();
-    static BridgeProfile pretvorbaGFI();
-    static BridgeProfile pretvorbaGFIMultiple();
-    static BridgeProfile pretvorbaNP();
-    static BridgeProfile pretvorbaNPMultiple();
-    static BridgeProfile test();
 };
 
 }  // namespace vetrano::office

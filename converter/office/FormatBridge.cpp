@@ -44,21 +44,6 @@ std::atomic<int> bridgesMade{0};
 
 }  // namespace
 
-MissingResultError::MissingResultError(std::string path)
-    : std::runtime_error("no converted workbook at " + path), path_(std::move(path)) {}
-
-RejectedResultError::RejectedResultError(std::string destination)
-    : std::runtime_error("the result for " + destination + " did not pass its check"),
-      destination_(std::move(destination)) {}
-
-std::string convertedName(const std::string& input) {
-    const fs::path path = base::toPath(input);
-    std::string name = base::fromPath(path.filename());
-    const auto dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) name.erase(dot);
-    return base::fromPath(path.parent_path() / base::toPath(name + std::string(contract::kConvertedSuffix)));
-}
-
 FormatBridge::FormatBridge(OfficeApplication& office, LibreOfficeRunner& libreOffice, base::FileSystem& files,
                            Output& out, BridgeProfile profile, std::string workingFolder)
     : office_(office),
@@ -67,6 +52,7 @@ FormatBridge::FormatBridge(OfficeApplication& office, LibreOfficeRunner& libreOf
       out_(out),
       profile_(std::move(profile)),
       workingFolder_(std::move(workingFolder)),
+      delivery_(files, out, deliveryRules(profile_), workingFolder_),
       workingCopies_(profile_.workingCopies) {
     if (!base::toPath(workingFolder_).is_absolute())
         throw std::invalid_argument("the working folder must be absolute: " + workingFolder_);
@@ -87,7 +73,7 @@ FormatBridge::~FormatBridge() {
     std::set<std::string> leftovers(written_.begin(), written_.end());
     for (const std::string& path : ownWorkingFiles()) leftovers.insert(path);
     for (const std::string& path : leftovers) {
-        if (kept_.count(path)) continue;
+        if (delivery_.isKept(path)) continue;
         for (const std::string& file : {path, lockFileOf(path)}) {
             try {
                 if (files_.exists(file)) files_.remove(file);
@@ -97,7 +83,7 @@ FormatBridge::~FormatBridge() {
     }
     dropPrivateFolder();
     for (const std::string& path : leftovers) {
-        if (kept_.count(path)) continue;
+        if (delivery_.isKept(path)) continue;
         base::forgetOnInterrupt(path);
         base::forgetOnInterrupt(lockFileOf(path));
     }
@@ -360,7 +346,7 @@ void FormatBridge::removeStale(const std::string& path, const std::vector<std::s
 }
 
 XlsResult FormatBridge::xlsxTOxls(const std::string& input, const std::optional<std::string>& output,
-                                  const ResultCheck& check) {
+                                  const delivery::ResultCheck& check) {
     const std::string automationResult = inWorkingFolder(withExtension(profile_.workingResult, ".xls"));
     removeStale(automationResult, {input});
     removeStaleLock(automationResult);
@@ -426,113 +412,14 @@ std::string FormatBridge::libreToXls(const std::optional<std::string>& output) {
     return result;
 }
 
-// Puts the result at a destination of the user's. A read-only file there, or
-// one this run has delivered already, is never replaced.
-void FormatBridge::putInPlace(const std::string& result, const std::string& destination) {
-    if (destination.empty()) throw base::FileSystemError(base::FileOperation::Replace, destination, base::FileRefusal::EmptyPath);
-    const std::string target = files_.absolute(destination);
-    std::lock_guard lock(delivered_->guard());
-    if (delivered_->contains(target))
-        throw base::FileSystemError(base::FileOperation::Replace, destination, base::FileRefusal::AlreadyDelivered);
-    if (files_.isReadOnly(target)) throw base::FileSystemError(base::FileOperation::Replace, destination, base::FileRefusal::ReadOnly);
-    if (target != files_.absolute(result)) files_.replace(result, destination);
-    delivered_->insert(target);
-    // Delivered, it is the user's file now.
-    kept_.insert(target);
-    base::forgetOnInterrupt(target);
+delivery::DeliveryRules FormatBridge::deliveryRules(const BridgeProfile& profile) {
+    return {profile.output, profile.defaultOutput, profile.replacesInput, profile.convertedOnlyOnFileSystemFailure};
 }
 
 XlsResult FormatBridge::deliver(const std::string& shownResult, ResultWriter writer, const std::string& input,
-                                const std::optional<std::string>& output, const ResultCheck& check) {
-    const std::string result = inWorkingFolder(shownResult);
-    if (!files_.exists(result)) throw MissingResultError(shownResult);
-
-    // An empty -o is a value like any other: it names no file, and the save fails.
-    const bool noOutput = !output || (profile_.output == OutputKind::File && *output == profile_.defaultOutput);
-    const bool inPlace = profile_.replacesInput && noOutput;
-    std::string destination = input;
-    if (!inPlace) {
-        destination = output ? *output : profile_.defaultOutput;
-        if (profile_.output == OutputKind::Folder && !destination.empty())
-            destination = base::fromPath(base::toPath(destination) / base::toPath(fileName(input)));
-    }
-    // A result that fails its check never takes a name of the user's.
-    if (check && !check(result)) {
-        try {
-            files_.remove(result);
-        } catch (const base::FileSystemError&) {
-        }
-        throw RejectedResultError(destination);
-    }
-    try {
-        if (!inPlace) {
-            putInPlace(result, destination);
-            return {writer, destination, false};
-        }
-        if (!files_.isReadOnly(input) && (deliveredAlready(input) || keepOriginal(input))) {
-            try {
-                putInPlace(result, input);
-                return {writer, input, false};
-            } catch (const base::FileSystemError& failure) {
-                if (failure.refusal() == base::FileRefusal::AlreadyDelivered) throw;
-            } catch (const std::exception&) {
-                if (profile_.convertedOnlyOnFileSystemFailure) throw;
-            }
-        }
-        out_.err(contract::kInputNotReplaceable);
-        const std::string converted = convertedName(input);
-        putInPlace(result, converted);
-        return {writer, converted, true};
-    } catch (const std::exception&) {
-        keepUndelivered(result, input);
-        throw;
-    }
-}
-
-bool FormatBridge::deliveredAlready(const std::string& destination) {
-    const std::string target = files_.absolute(destination);
-    std::lock_guard lock(delivered_->guard());
-    return delivered_->contains(target);
-}
-
-// The form is copied aside before the result replaces it; without the copy
-// it is not replaced at all.
-bool FormatBridge::keepOriginal(const std::string& input) {
-    if (!backup_) return true;
-    try {
-        out_.line("Izvorni obrazac sačuvan je prije zamjene u " + backup_->keep(input));
-        return true;
-    } catch (const base::FileSystemError& failure) {
-        out_.err("Izvorni obrazac " + input + " nije sačuvan, pa se ne zamjenjuje: " + describe(failure));
-        return false;
-    }
-}
-
-// A finished result that could not be put in its place is not thrown away:
-// it takes a name that no later form of the run writes over, and the user is
-// told where it lies.
-void FormatBridge::keepUndelivered(const std::string& result, const std::string& input) {
-    if (!files_.exists(result)) return;
-    std::string kept = result;
-    const std::string stem = stemOf(fileName(input));
-    const fs::path folder = base::toPath(apart_ ? keepFolder_ : workingFolder_);
-    // Workers keep theirs in one folder; no two may pick the same free name.
-    std::lock_guard lock(delivered_->guard());
-    for (int n = 1; n < 1000; ++n) {
-        const std::string candidate = base::fromPath(
-            (folder / base::toPath(stem + "_rezultat" + (n == 1 ? std::string() : "_" + std::to_string(n)) + ".xls"))
-                .lexically_normal());
-        if (files_.exists(candidate)) continue;
-        try {
-            files_.replace(result, candidate);
-            kept = candidate;
-        } catch (const base::FileSystemError&) {
-        }
-        break;
-    }
-    kept_.insert(kept);
-    base::forgetOnInterrupt(kept);
-    out_.err("Rezultat za " + input + " nije spremljen na odredište; gotov obrazac nalazi se u " + kept);
+                                const std::optional<std::string>& output, const delivery::ResultCheck& check) {
+    const delivery::Delivered delivered = delivery_.deliver(inWorkingFolder(shownResult), shownResult, input, output, check);
+    return {writer, delivered.path, delivered.underConvertedName};
 }
 
 }  // namespace vetrano::office

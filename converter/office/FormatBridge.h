@@ -11,39 +11,14 @@
 
 #include "base/FileSystem.h"
 #include "base/Output.h"
+#include "delivery/InputBackup.h"
+#include "delivery/ResultDelivery.h"
 #include "office/BridgeProfile.h"
-#include "office/InputBackup.h"
+#include "delivery/InputBackup.h"
 #include "office/LibreOfficeRunner.h"
 #include "office/OfficeApplication.h"
 
 namespace vetrano::office {
-
-// No .xls came out of the conversion: neither the office application nor
-// LibreOffice wrote the file that was to be delivered.
-class MissingResultError : public std::runtime_error {
-public:
-    explicit MissingResultError(std::string path);
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-// The finished result was checked before delivery and did not pass: it was
-// not delivered, and nothing of the user's was replaced. `destination` is
-// where it would have gone.
-class RejectedResultError : public std::runtime_error {
-public:
-    explicit RejectedResultError(std::string destination);
-    const std::string& destination() const { return destination_; }
-
-private:
-    std::string destination_;
-};
-
-// Looks at the finished .xls, at `path`, before it takes its final name; false
-// keeps it from being delivered.
-using ResultCheck = std::function<bool(const std::string& path)>;
 
 // Who wrote the final .xls.
 enum class ResultWriter { Automation, LibreOffice };
@@ -52,24 +27,6 @@ struct XlsResult {
     ResultWriter writer = ResultWriter::Automation;
     std::string path;  // where the result lies now
     bool underConvertedName = false;
-};
-
-// The _converted name of an input: its path without the extension, then
-// "_converted.xls"; the folder part stays whole, dots included.
-std::string convertedName(const std::string& input);
-
-// The destinations a run has delivered to. The bridges of a folder job's
-// workers share one, so that a destination is delivered at most once per run
-// however the forms are spread over them.
-class DeliveredDestinations {
-public:
-    std::mutex& guard() { return guard_; }
-    bool contains(const std::string& target) const { return targets_.count(target) > 0; }
-    void insert(const std::string& target) { targets_.insert(target); }
-
-private:
-    std::mutex guard_;
-    std::set<std::string> targets_;
 };
 
 // Turns a mode's .xls workbooks into .xlsx working copies and its working
@@ -102,12 +59,12 @@ public:
     // when the check failed, FileSystemError when it could not be put at its
     // destination (or under the _converted name).
     XlsResult xlsxTOxls(const std::string& input, const std::optional<std::string>& output,
-                        const ResultCheck& check = {});
+                        const delivery::ResultCheck& check = {});
 
     // From now on an input the result replaces is first kept in `backup`;
     // one that cannot be kept is not replaced, and the result takes the
     // _converted name. None keeps nothing.
-    void keepOriginalsIn(InputBackup* backup) { backup_ = backup; }
+    void keepOriginalsIn(delivery::InputBackup* backup) { delivery_.keepOriginalsIn(backup); }
 
     // The working-copy names in use now, and the working result.
     const std::vector<std::string>& workingCopies() const { return workingCopies_; }
@@ -123,11 +80,13 @@ public:
     // `keepFolder`, the run's, since the worker's folder goes with it.
     void setApart(std::string keepFolder) {
         apart_ = true;
-        keepFolder_ = std::move(keepFolder);
+        delivery_.setKeepFolder(std::move(keepFolder));
     }
 
     // From now on the bridge delivers by the run's shared list.
-    void shareDeliveries(std::shared_ptr<DeliveredDestinations> delivered) { delivered_ = std::move(delivered); }
+    void shareDeliveries(std::shared_ptr<delivery::DeliveredDestinations> delivered) {
+        delivery_.shareDeliveries(std::move(delivered));
+    }
 
     // True once the office application has been obtained for the inputs (own-
     // instance modes); the list modes set it themselves.
@@ -153,11 +112,7 @@ private:
     void removeStale(const std::string& path, const std::vector<std::string>& keep);
     void removeStaleLock(const std::string& path);
     XlsResult deliver(const std::string& result, ResultWriter writer, const std::string& input,
-                      const std::optional<std::string>& output, const ResultCheck& check);
-    bool keepOriginal(const std::string& input);
-    bool deliveredAlready(const std::string& destination);
-    void putInPlace(const std::string& result, const std::string& destination);
-    void keepUndelivered(const std::string& result, const std::string& input);
+                      const std::optional<std::string>& output, const delivery::ResultCheck& check);
 
     // The working files under the profile's fixed names, which belong to the
     // run whatever stands there.
@@ -171,6 +126,7 @@ private:
     const std::string& privateFolder();
     void dropPrivateFolder();
     static std::string stemOf(const std::string& name);
+    static delivery::DeliveryRules deliveryRules(const BridgeProfile& profile);
 
     OfficeApplication& office_;
     LibreOfficeRunner& libreOffice_;
@@ -183,14 +139,11 @@ private:
     std::set<std::string> apartInUse_;  // folders in the private one that hold a file in use
     std::set<std::string> written_;
     bool apart_ = false;
-    std::string keepFolder_;
-    std::shared_ptr<DeliveredDestinations> delivered_ = std::make_shared<DeliveredDestinations>();
-    std::set<std::string> kept_;
+    delivery::ResultDelivery delivery_;
     std::vector<std::string> workingCopies_;
     bool excelima_ = false;
     OfficeAutomation* shared_ = nullptr;
     std::unique_ptr<OfficeAutomation> lastObtained_;
-    InputBackup* backup_ = nullptr;
 };
 
 }  // namespace vetrano::office

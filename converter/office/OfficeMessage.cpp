@@ -44,7 +44,7 @@ std::string describe(const OfficeError& e) {
 
 std::optional<std::string> describeForUser(const std::exception& failure) {
     if (const auto* e = dynamic_cast<const OfficeError*>(&failure)) return describe(*e);
-    if (const auto* e = dynamic_cast<const MissingResultError*>(&failure))
+    if (const auto* e = dynamic_cast<const delivery::MissingResultError*>(&failure))
         return "Rezultat " + e->path() + " nije nastao: ni uredska aplikacija ni LibreOffice ga nisu zapisali";
     if (const auto* e = dynamic_cast<const base::StartError*>(&failure))
         return "LibreOffice (" + e->program() + ") se ne može pokrenuti: " + base::causeForUser(e->code());

@@ -24,18 +24,13 @@ namespace {
 
 using testsupport::eventually;
 using testsupport::processesRunning;
+using testsupport::uniqueSleep;
 using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
-
-// A sleep whose command line no other process has.
-std::string uniqueSleep() {
-    static std::mt19937 random{std::random_device{}()};
-    return "300." + std::to_string(100000 + random() % 800000);
-}
 
 fs::path scratchIn(const TempDir& dir) {
     const fs::path scratch = dir.path() / "scratch";

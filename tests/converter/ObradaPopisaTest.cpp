@@ -13,6 +13,7 @@
 #include "TempDir.h"
 #include "base/FileSystem.h"
 #include "cli/CommandLine.h"
+#include "modes/ModeTable.h"
 #include "modes/ModeSupport.h"
 #include "modes/ObradaPopisa.h"
 #include "modes/OpisNeuspjeha.h"
@@ -158,7 +159,7 @@ TEST(PretvoriNaInstancama, EachFormsLinesComeTogetherInListOrderWhateverOrderThe
         return done;
     };
 
-    const auto results = pretvoriNaInstancama(ctx, instances, office::BridgeProfile::pretvorbaGFIMultiple(), forms, std::string("out"), 3, convert);
+    const auto results = pretvoriNaInstancama(ctx, instances, profilModa("pretvoriGFIMultiple"), forms, std::string("out"), 3, convert);
 
     std::vector<std::string> expected;
     for (const std::string& form : forms) {

@@ -39,7 +39,7 @@ TEST(OpisNeuspjeha, AFailureInAWorkingCopyNamesTheUsersFile) {
          [&] { throw xlsx::IoError("cannot write", {dir.file("transferGFIoutputxlsx.xlsx")}); },
          "Rezultat za " + form + " se ne može zapisati u radnu mapu " + workingFolder},
         {"no result at all",
-         [&] { throw vetrano::office::MissingResultError("transferGFIoutputxlsx.xls"); },
+         [&] { throw vetrano::delivery::MissingResultError("transferGFIoutputxlsx.xls"); },
          "Rezultat za " + form + " nije nastao: ni uredska aplikacija ni LibreOffice ga nisu zapisali"},
     };
     for (const auto& c : cases) {

@@ -547,7 +547,7 @@ TEST(FileSafety, ASecondInPlaceRunOnTheSameFormsChangesNothing) {
         vetrano::base::RealFileSystem files;
         modetest::Environment env;
 
-        vetrano::office::InputBackup first(files, kept + "/1");
+        vetrano::delivery::InputBackup first(files, kept + "/1");
         env.backup = &first;
         const ModeRun carried = modetest::runMode(f.dir.path(), args, env);
         ASSERT_TRUE(carried.succeeded()) << ::testing::PrintToString(carried.withoutRowNotes());
@@ -557,7 +557,7 @@ TEST(FileSafety, ASecondInPlaceRunOnTheSameFormsChangesNothing) {
         const std::string once = testsupport::readFile(form);
         EXPECT_NE(once, original);
 
-        vetrano::office::InputBackup second(files, kept + "/2");
+        vetrano::delivery::InputBackup second(files, kept + "/2");
         env.backup = &second;
         const ModeRun again = modetest::runMode(f.dir.path(), args, env);
         EXPECT_FALSE(again.succeeded());

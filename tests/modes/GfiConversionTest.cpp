@@ -5,6 +5,7 @@
 #include "ModeRunner.h"
 #include "Office.h"
 #include "TempDir.h"
+#include "modes/ModeTable.h"
 #include "modes/PretvorbaGFIMultiple.h"
 #include "office/FakeOffice.h"
 #include "records/EuroConversion.h"
@@ -296,7 +297,7 @@ TEST(PretvorbaGFIMultiple, ConvertsEveryListedFormAndGoesOnPastAMissingOne) {
     const std::string c = f.dir.copy(f.old, "stari/c.xls");
     const std::string missing = f.dir.file("stari/b.xls");
     const std::string before = testsupport::readFile(a);
-    vetrano::PretvorbaGFIMultiple mode(vetrano::office::BridgeProfile::pretvorbaGFIMultiple());
+    vetrano::PretvorbaGFIMultiple mode(vetrano::profilModa("pretvoriGFIMultiple"));
     const ModeRun run = modetest::runModeObject(f.dir.path(), mode, {"-mode", "pretvoriGFIMultiple", "-in", a + "," + missing + "," + c,
                                                                   "-default", f.blank, "-o", f.dir.file("novi")});
     EXPECT_EQ(run.withoutRowNotes(),
@@ -304,16 +305,16 @@ TEST(PretvorbaGFIMultiple, ConvertsEveryListedFormAndGoesOnPastAMissingOne) {
                                         "GREŠKA Nije pronadena datoteka: " + missing, "Konvertirano 2 od 3 obrazaca",
                                         "GREŠKA Nisu konvertirani: " + missing}))
         << "no SUCCESS while a listed form is missing";
-    ASSERT_EQ(mode.ishodi.size(), 3u) << "one outcome per listed form";
-    EXPECT_EQ(mode.ishodi[0].ulaz, a);
-    ASSERT_TRUE(mode.ishodi[0].uspio());
-    EXPECT_EQ(mode.ishodi[0].isporuka->path, f.dir.file("novi/a.xls"));
-    EXPECT_EQ(mode.ishodi[0].isporuka->writer, vetrano::office::ResultWriter::Automation);
-    EXPECT_FALSE(mode.ishodi[0].isporuka->underConvertedName);
-    EXPECT_EQ(mode.ishodi[1].ulaz, missing);
-    EXPECT_FALSE(mode.ishodi[1].uspio());
-    EXPECT_FALSE(mode.ishodi[1].isporuka.has_value());
-    EXPECT_TRUE(mode.ishodi[2].uspio());
+    ASSERT_EQ(mode.ishodi().size(), 3u) << "one outcome per listed form";
+    EXPECT_EQ(mode.ishodi()[0].ulaz, a);
+    ASSERT_TRUE(mode.ishodi()[0].uspio());
+    EXPECT_EQ(mode.ishodi()[0].isporuka->path, f.dir.file("novi/a.xls"));
+    EXPECT_EQ(mode.ishodi()[0].isporuka->writer, vetrano::office::ResultWriter::Automation);
+    EXPECT_FALSE(mode.ishodi()[0].isporuka->underConvertedName);
+    EXPECT_EQ(mode.ishodi()[1].ulaz, missing);
+    EXPECT_FALSE(mode.ishodi()[1].uspio());
+    EXPECT_FALSE(mode.ishodi()[1].isporuka.has_value());
+    EXPECT_TRUE(mode.ishodi()[2].uspio());
     expectConverted(f.oldXlsx, f.dir.file("novi/a.xls"));
     expectConverted(f.oldXlsx, f.dir.file("novi/c.xls"));
     EXPECT_FALSE(fs::exists(f.dir.file("novi/b.xls")));

@@ -9,7 +9,7 @@
 #include "base/FileSystem.h"
 #include "base/Output.h"
 #include "cli/Mode.h"
-#include "office/InputBackup.h"
+#include "delivery/InputBackup.h"
 #include "office/LibreOfficeRunner.h"
 #include "office/OfficeApplication.h"
 #include "xlsx/CellValue.h"
@@ -36,7 +36,7 @@ struct Environment {
     vetrano::base::FileSystem* files = nullptr;
     xlsx::DateTime today{2027, 2, 15};
     // Where a form replaced in place is kept first; none keeps nothing.
-    vetrano::office::InputBackup* backup = nullptr;
+    vetrano::delivery::InputBackup* backup = nullptr;
 };
 
 // Runs the converter's dispatcher in-process with `workdir` as the current

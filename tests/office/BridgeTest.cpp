@@ -73,15 +73,15 @@ void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 const std::string kObtainFailure = "Uredska aplikacija se ne može pokrenuti";
 
 const Row kRows[] = {
-    {"popuni", &BridgeProfile::popuniCijeliGFI, {kExcelAbsent, "{F}"}, kExcelAbsent, false},
-    {"popuniUzPrethodno", &BridgeProfile::popuniCijeliGFIUzPrethodno, {kExcelAbsent, "{F}"}, kExcelAbsent, false},
-    {"pretvoriGFI", &BridgeProfile::pretvorbaGFI, {"GREŠKA {D}", kExcelAbsent}, "GREŠKA {D}\n" + kExcelAbsent, false},
-    {"pretvoriGFIMultiple", &BridgeProfile::pretvorbaGFIMultiple, {kExcelAbsent}, kExcelAbsent, false},
-    {"pretvoriNP", &BridgeProfile::pretvorbaNP, {"GREŠKA Nema Excel aplikacije: {D}"},
+    {"popuni", &modeRow::popuniCijeliGFI, {kExcelAbsent, "{F}"}, kExcelAbsent, false},
+    {"popuniUzPrethodno", &modeRow::popuniCijeliGFIUzPrethodno, {kExcelAbsent, "{F}"}, kExcelAbsent, false},
+    {"pretvoriGFI", &modeRow::pretvorbaGFI, {"GREŠKA {D}", kExcelAbsent}, "GREŠKA {D}\n" + kExcelAbsent, false},
+    {"pretvoriGFIMultiple", &modeRow::pretvorbaGFIMultiple, {kExcelAbsent}, kExcelAbsent, false},
+    {"pretvoriNP", &modeRow::pretvorbaNP, {"GREŠKA Nema Excel aplikacije: {D}"},
      "GREŠKA Nema Excel aplikacije {D}", true},
-    {"pretvoriNPMultiple", &BridgeProfile::pretvorbaNPMultiple, {"GREŠKA Nema Excel aplikacije {D}"},
+    {"pretvoriNPMultiple", &modeRow::pretvorbaNPMultiple, {"GREŠKA Nema Excel aplikacije {D}"},
      "GREŠKA Nema Excel aplikacije {D}", false},
-    {"test", &BridgeProfile::test, {kExcelAbsent, "{F}"}, kExcelAbsent, false},
+    {"test", &modeRow::test, {kExcelAbsent, "{F}"}, kExcelAbsent, false},
 };
 
 class EveryMode : public ::testing::TestWithParam<Row> {};
@@ -284,7 +284,7 @@ TEST_P(EveryMode, LibreOfficeAbsentOnTheOutputLeavesTheInputAlone) {
     EXPECT_THROW(rig.bridge->xlsxTOxls(inputs[0], rig.profile.output == OutputKind::Folder
                                                       ? std::optional<std::string>{}
                                                       : std::optional<std::string>{output}),
-                 MissingResultError);
+                 delivery::MissingResultError);
     EXPECT_EQ(rig.out.lines.back(), kLibreAbsent);
     EXPECT_EQ(readFile(inputs[0]), "form 0");
     EXPECT_FALSE(fs::exists(output));
@@ -371,7 +371,7 @@ TEST_P(EveryMode, AReadOnlyInputOrOutputIsNeverReplaced) {
                 readOnly(inputs[0]);
                 const XlsResult result = rig.bridge->xlsxTOxls(inputs[0], std::nullopt);
                 EXPECT_TRUE(result.underConvertedName);
-                EXPECT_EQ(result.path, convertedName(inputs[0]));
+                EXPECT_EQ(result.path, delivery::convertedName(inputs[0]));
                 EXPECT_EQ(rig.out.lines.back(), kNotReplaceable);
             } else {
                 fs::create_directories(rig.root.path() / "out");
@@ -399,10 +399,10 @@ TEST(Bridge, TheFallbackLeavesTheUsersOwnFilesAlone) {
         bool sameNameInputs;
     };
     const Case cases[] = {
-        {"last year's form as .xlsx beside the run", &BridgeProfile::pretvorbaGFI, "work/GFI-2022.xlsx", false},
-        {"the blank form as .xlsx beside the run", &BridgeProfile::pretvorbaNP, "work/blank.xlsx", false},
-        {"the own name of a second input of one file name", &BridgeProfile::pretvorbaGFI, "work/GFI-2022_2.xlsx", true},
-        {"the test mode's result name in the output folder", &BridgeProfile::test, "out/transferGFIoutputX.xls", false},
+        {"last year's form as .xlsx beside the run", &modeRow::pretvorbaGFI, "work/GFI-2022.xlsx", false},
+        {"the blank form as .xlsx beside the run", &modeRow::pretvorbaNP, "work/blank.xlsx", false},
+        {"the own name of a second input of one file name", &modeRow::pretvorbaGFI, "work/GFI-2022_2.xlsx", true},
+        {"the test mode's result name in the output folder", &modeRow::test, "out/transferGFIoutputX.xls", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -438,7 +438,7 @@ TEST(Bridge, TheFallbackLeavesTheUsersOwnFilesAlone) {
 // Two listed forms of one file name would land on one result in the output
 // folder: the second is refused, and the first result stays.
 TEST(Bridge, ADestinationDeliveredInThisRunIsNeverReplaced) {
-    for (BridgeProfile (*profile)() : {&BridgeProfile::pretvorbaGFIMultiple, &BridgeProfile::pretvorbaNPMultiple}) {
+    for (BridgeProfile (*profile)() : {&modeRow::pretvorbaGFIMultiple, &modeRow::pretvorbaNPMultiple}) {
         for (const bool excel : {true, false}) {
             Rig rig(profile());
             SCOPED_TRACE(std::string(excel ? "Excel, " : "LibreOffice, ") + rig.profile.workingResult);
@@ -478,7 +478,7 @@ TEST(Bridge, ADestinationDeliveredInThisRunIsNeverReplaced) {
 }
 
 TEST(Bridge, TheDefaultOutputNameGivenAsOutputReplacesTheInput) {
-    Rig rig(BridgeProfile::pretvorbaGFI());
+    Rig rig(modeRow::pretvorbaGFI());
     const std::string input = rig.form("GFI.xls", "old");
     rig.bridge->xlsTOxlsx({input, rig.form("blank.xls", "blank")});
     writeFile(rig.work("transferGFIoutputxlsx.xlsx"), "result");
@@ -490,7 +490,7 @@ TEST(Bridge, TheDefaultOutputNameGivenAsOutputReplacesTheInput) {
 
 TEST(Bridge, DeliveryReplacesAFileAlreadyAtTheOutput) {
     for (const bool excel : {true, false}) {
-        Rig rig(BridgeProfile::popuniCijeliGFI());
+        Rig rig(modeRow::popuniCijeliGFI());
         if (!excel) rig.office.failAt(Operation::Obtain);
         const std::string input = rig.form("blank.xls", "blank");
         const std::string output = rig.form("result.xls", "last year's result");
@@ -502,7 +502,7 @@ TEST(Bridge, DeliveryReplacesAFileAlreadyAtTheOutput) {
 }
 
 TEST(Bridge, ListModesDeliverIntoTheOutputFolderUnderTheInputsName) {
-    Rig rig(BridgeProfile::pretvorbaGFIMultiple());
+    Rig rig(modeRow::pretvorbaGFIMultiple());
     const std::string input = rig.form("Firma.xls", "old");
     fs::create_directories(rig.root.path() / "results");
     rig.bridge->xlsTOxlsx({input, rig.form("blank.xls", "blank")});
@@ -514,7 +514,7 @@ TEST(Bridge, ListModesDeliverIntoTheOutputFolderUnderTheInputsName) {
 }
 
 TEST(Bridge, AMissingOutputFolderFailsTheSaveAndKeepsTheResultForTheUser) {
-    Rig rig(BridgeProfile::pretvorbaGFIMultiple());
+    Rig rig(modeRow::pretvorbaGFIMultiple());
     const std::string input = rig.form("Firma.xls", "old");
     rig.bridge->xlsTOxlsx({input, rig.form("blank.xls", "blank")});
     writeFile(rig.work("transferGFIoutputxlsx.xlsx"), "result");
@@ -527,7 +527,7 @@ TEST(Bridge, TheNonProfitModesSendOnlyFileSystemFailuresToTheConvertedName) {
         BridgeProfile (*profile)();
         bool propagates;
     };
-    for (const Case& c : {Case{&BridgeProfile::pretvorbaGFI, false}, Case{&BridgeProfile::pretvorbaNP, true}}) {
+    for (const Case& c : {Case{&modeRow::pretvorbaGFI, false}, Case{&modeRow::pretvorbaNP, true}}) {
         Rig rig(c.profile());
         const std::string input = rig.form("GFI.xls", "old");
         rig.bridge->xlsTOxlsx({input, rig.form("blank.xls", "blank")});
@@ -536,7 +536,7 @@ TEST(Bridge, TheNonProfitModesSendOnlyFileSystemFailuresToTheConvertedName) {
         rig.files.failsOutsideFileSystem = true;
         if (c.propagates) {
             EXPECT_THROW(rig.bridge->xlsxTOxls(input, std::nullopt), std::runtime_error);
-            EXPECT_FALSE(fs::exists(convertedName(input)));
+            EXPECT_FALSE(fs::exists(delivery::convertedName(input)));
         } else {
             EXPECT_TRUE(rig.bridge->xlsxTOxls(input, std::nullopt).underConvertedName);
         }
@@ -545,7 +545,7 @@ TEST(Bridge, TheNonProfitModesSendOnlyFileSystemFailuresToTheConvertedName) {
 }
 
 TEST(Bridge, AResultLeftByAnEarlierRunIsNeverDelivered) {
-    Rig rig(BridgeProfile::pretvorbaGFI());
+    Rig rig(modeRow::pretvorbaGFI());
     rig.office.failAt(Operation::Obtain);
     rig.libre.failsSilently = true;
     const std::string input = rig.form("GFI.xls", "this client's form");
@@ -555,12 +555,12 @@ TEST(Bridge, AResultLeftByAnEarlierRunIsNeverDelivered) {
 
     const auto names = rig.bridge->xlsTOxlsx({input, rig.form("blank.xls", "blank")});
     EXPECT_FALSE(fs::exists(rig.work(names[0])));
-    EXPECT_THROW(rig.bridge->xlsxTOxls(input, std::nullopt), MissingResultError);
+    EXPECT_THROW(rig.bridge->xlsxTOxls(input, std::nullopt), delivery::MissingResultError);
     EXPECT_EQ(readFile(input), "this client's form");
 }
 
 TEST(Bridge, TestModeConvertsIntoTheFolderOfItsOutputAndNeverReplacesItsInput) {
-    Rig rig(BridgeProfile::test());
+    Rig rig(modeRow::test());
     rig.office.failAt(Operation::Obtain);
     const std::string input = rig.form("GFI.xls", "form");
     const auto names = rig.bridge->xlsTOxlsx({input});
@@ -579,11 +579,11 @@ TEST(Bridge, TestModeConvertsIntoTheFolderOfItsOutputAndNeverReplacesItsInput) {
 }
 
 TEST(Bridge, TestModeWithoutOutputHasNoFolderForLibreOffice) {
-    Rig rig(BridgeProfile::test());
+    Rig rig(modeRow::test());
     rig.office.failAt(Operation::Obtain);
     const std::string input = rig.form("GFI.xls", "form");
     writeFile(rig.work("transferGFIoutputX.xlsx"), "moved on");
-    EXPECT_THROW(rig.bridge->xlsxTOxls(input, std::nullopt), MissingResultError);
+    EXPECT_THROW(rig.bridge->xlsxTOxls(input, std::nullopt), delivery::MissingResultError);
     EXPECT_TRUE(rig.libre.runs.empty());
     ASSERT_GE(rig.out.lines.size(), 2u);
     EXPECT_EQ(rig.out.lines.back(), kLibreAbsent);
@@ -591,7 +591,7 @@ TEST(Bridge, TestModeWithoutOutputHasNoFolderForLibreOffice) {
 }
 
 TEST(Bridge, OneApplicationPerFormServesBothDirectionsOfThatForm) {
-    Rig rig(BridgeProfile::pretvorbaGFIMultiple());
+    Rig rig(modeRow::pretvorbaGFIMultiple());
     const std::string input = rig.form("A.xls", "a");
     rig.bridge->xlsTOxlsx({input, rig.form("blank.xls", "blank")});
     writeFile(rig.work("transferGFIoutputxlsx.xlsx"), "result");
@@ -609,7 +609,7 @@ TEST(Bridge, OneApplicationPerFormServesBothDirectionsOfThatForm) {
 }
 
 TEST(Bridge, TheSharedApplicationIsNeverObtainedNorQuitByTheBridge) {
-    Rig rig(BridgeProfile::pretvorbaNPMultiple());
+    Rig rig(modeRow::pretvorbaNPMultiple());
     auto shared = rig.office.obtain();
     rig.bridge->shareAutomation(shared.get());
     const std::string input = rig.form("NP.xls", "np");
@@ -622,7 +622,7 @@ TEST(Bridge, TheSharedApplicationIsNeverObtainedNorQuitByTheBridge) {
 }
 
 TEST(Bridge, EveryPathHandedToTheApplicationIsAbsolute) {
-    Rig rig(BridgeProfile::pretvorbaGFI());
+    Rig rig(modeRow::pretvorbaGFI());
     rig.form("GFI.xls", "old");
     rig.form("blank.xls", "blank");
     rig.bridge->xlsTOxlsx({"../client.d.o.o/GFI.xls", "../client.d.o.o/blank.xls"});
@@ -636,7 +636,7 @@ TEST(Bridge, EveryPathHandedToTheApplicationIsAbsolute) {
 }
 
 TEST(Bridge, TwoInputsOfOneFileNameKeepWorkingCopiesOfTheirOwn) {
-    Rig rig(BridgeProfile::pretvorbaGFI());
+    Rig rig(modeRow::pretvorbaGFI());
     rig.office.failAt(Operation::Obtain);
     const std::string old = rig.form("GFI.xls", "last year");
     fs::create_directories(rig.root.path() / "predlosci");
@@ -657,7 +657,7 @@ TEST(Bridge, TwoInputsOfOneFileNameKeepWorkingCopiesOfTheirOwn) {
 TEST(Bridge, WorkingFilesLieInTheWorkingFolderWhateverTheCurrentDirectory) {
     for (const bool excel : {true, false}) {
         SCOPED_TRACE(excel ? "Excel" : "LibreOffice");
-        Rig rig(BridgeProfile::pretvorbaGFI());
+        Rig rig(modeRow::pretvorbaGFI());
         if (!excel) rig.office.failAt(Operation::Obtain);
         const std::string old = rig.form("GFI.xls", "last year");
         fs::create_directories(rig.root.path() / "predlosci");
@@ -686,7 +686,7 @@ TEST(ConvertedName, DropsOnlyTheExtensionOfTheFileName) {
         {"firma.doo/GFI", "firma.doo/GFI_converted.xls"},
         {"./a.b/c.XLS", "./a.b/c_converted.xls"},
     };
-    for (const auto& [input, expected] : cases) EXPECT_EQ(convertedName(input), expected) << input;
+    for (const auto& [input, expected] : cases) EXPECT_EQ(delivery::convertedName(input), expected) << input;
 }
 
 }  // namespace

@@ -21,27 +21,14 @@ namespace vetrano::office {
 using namespace base;
 namespace {
 
-using testing::eventually;
-using testing::processesRunning;
+using testsupport::processesRunning;
+using testsupport::uniqueSleep;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
-
-// A sleep whose command line no other process has.
-std::string uniqueSleep() {
-    static std::mt19937 random{std::random_device{}()};
-    return "300." + std::to_string(100000 + random() % 800000);
-}
-
-fs::path scratchIn(const TempDir& dir) {
-    const fs::path scratch = dir.path() / "scratch";
-    fs::create_directories(scratch / "user");
-    writeFile(scratch / "user" / "file", "x");
-    return scratch;
-}
 
 TEST(CommandLineLibreOffice, AMissingProgramIsTheOneFailureTheCallerSees) {
     TempDir dir;

@@ -9,11 +9,18 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 
 namespace testsupport {
+
+// A sleep's argument that no other process's command line has.
+inline std::string uniqueSleep() {
+    static std::mt19937 random{std::random_device{}()};
+    return "300." + std::to_string(100000 + random() % 800000);
+}
 
 // True once `condition` holds, checked until `bound` has passed.
 inline bool eventually(const std::function<bool()>& condition,

@@ -9,7 +9,7 @@
 
 #include "base/FileSystem.h"
 
-namespace vetrano::office {
+namespace vetrano::delivery {
 
 // Before a run replaces one of the user's forms with its result, the form as
 // it was is copied into a folder of the user's own, one folder per run, so
@@ -41,4 +41,4 @@ private:
 std::optional<std::string> backupFolderForRun(int year, int month, int day, int hour, int minute, int second,
                                               const std::function<const char*(const char*)>& getenv = std::getenv);
 
-}  // namespace vetrano::office
+}  // namespace vetrano::delivery

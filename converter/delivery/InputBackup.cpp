@@ -1,8 +1,8 @@
-#include "office/InputBackup.h"
+#include "delivery/InputBackup.h"
 
 #include <cstdio>
 
-namespace vetrano::office {
+namespace vetrano::delivery {
 
 InputBackup::InputBackup(base::FileSystem& files, std::string runFolder) : files_(files), runFolder_(std::move(runFolder)) {}
 
@@ -51,4 +51,4 @@ std::optional<std::string> backupFolderForRun(int year, int month, int day, int 
     return base::fromPath(root / "vetrano" / "prije-prijenosa" / moment);
 }
 
-}  // namespace vetrano::office
+}  // namespace vetrano::delivery

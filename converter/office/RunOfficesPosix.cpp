@@ -1,25 +1,22 @@
-#include "office/RunOffices.h"
+#include <mutex>
+#include <utility>
+#include <vector>
 
-#include "office/RunOffice.h"
-
-#ifndef _WIN32
 #include "base/UserFolders.h"
 #include "office/BlankFormCache.h"
 #include "office/BlankFormOffice.h"
 #include "office/LibreOfficeProfile.h"
+#include "office/RunOffice.h"
+#include "office/RunOffices.h"
 #include "office/UnoOffice.h"
 #include "xlsx/Workbook.h"
-#endif
 
 namespace vetrano::office {
 
-#ifdef _WIN32
-// Excel's conversions are not cached.
-class BlankFormCache {};
-#endif
+std::unique_ptr<OfficeApplication> makeRunOffice() { return std::make_unique<UnoOffice>(); }
 
-#ifndef _WIN32
 namespace {
+
 // The modes open the blank form's working copy with the workbook layer.
 bool opensAsWorkbook(const std::string& path) {
     try {
@@ -29,37 +26,6 @@ bool opensAsWorkbook(const std::string& path) {
         return false;
     }
 }
-}  // namespace
-#endif
-
-RunOffices::RunOffices(const std::string& blankForm, Output& out) : blankForm_(blankForm), office_(makeRunOffice()) {
-#ifndef _WIN32
-    cache_ = std::make_unique<BlankFormCache>(base::userCacheFolder(), libreOfficeVersion(commandLine_.options().program),
-                                              opensAsWorkbook, [&out](const std::string& line) { out.line(line); });
-    used_ = std::make_unique<BlankFormOffice>(*office_, *cache_, blankForm);
-    usedRunner_ = std::make_unique<BlankFormLibreOffice>(commandLine_, *cache_, blankForm);
-#else
-    // Excel's conversions are not cached, so there is nothing to tell.
-    (void)out;
-#endif
-}
-
-RunOffices::~RunOffices() = default;
-
-void RunOffices::startSoon() {
-#ifndef _WIN32
-    if (auto* uno = dynamic_cast<UnoOffice*>(office_.get())) uno->startSoon();
-#endif
-}
-
-#ifdef _WIN32
-OfficeInstances* RunOffices::instances() { return nullptr; }
-
-void RunOffices::prepare(std::size_t) {}
-
-std::unique_ptr<InstanceOffices> RunOffices::another() { return nullptr; }
-#else
-namespace {
 
 // A dead instance is replaced this many times per worker; a LibreOffice that
 // dies on every start would otherwise cost a start for each form.
@@ -96,33 +62,62 @@ private:
 
 }  // namespace
 
-OfficeInstances* RunOffices::instances() {
-    return dynamic_cast<UnoOffice*>(office_.get()) ? this : nullptr;
-}
+struct RunOffices::Parts {
+    Parts(const std::string& blankForm, Output& out)
+        : blankForm(blankForm),
+          cache(base::userCacheFolder(), libreOfficeVersion(commandLine.options().program), opensAsWorkbook,
+                [&out](const std::string& line) { out.line(line); }),
+          office(uno, cache, this->blankForm),
+          libreOffice(commandLine, cache, this->blankForm) {}
+
+    std::string blankForm;
+    UnoOffice uno;
+    CommandLineLibreOffice commandLine;
+    BlankFormCache cache;
+    BlankFormOffice office;
+    BlankFormLibreOffice libreOffice;
+
+    std::mutex handing;
+    bool firstHandedOut = false;
+    // Instances started ahead by prepare(), for the next workers.
+    std::vector<std::pair<std::unique_ptr<OfficeApplication>, ReplacingOffice::Instance>> started;
+};
+
+RunOffices::RunOffices(const std::string& blankForm, Output& out) : parts_(std::make_unique<Parts>(blankForm, out)) {}
+
+RunOffices::~RunOffices() = default;
+
+void RunOffices::startSoon() { parts_->uno.startSoon(); }
+
+OfficeApplication& RunOffices::office() { return parts_->office; }
+
+LibreOfficeRunner& RunOffices::libreOffice() { return parts_->libreOffice; }
+
+OfficeInstances* RunOffices::instances() { return this; }
 
 std::unique_ptr<InstanceOffices> RunOffices::another() {
-    std::lock_guard lock(handing_);
-    auto* own = dynamic_cast<UnoOffice*>(office_.get());
-    if (own && !firstHandedOut_) {
-        firstHandedOut_ = true;
-        return std::make_unique<WorkerOffices>(nullptr, instanceOf(*own), *cache_, blankForm_);
+    Parts& p = *parts_;
+    std::lock_guard lock(p.handing);
+    if (!p.firstHandedOut) {
+        p.firstHandedOut = true;
+        return std::make_unique<WorkerOffices>(nullptr, instanceOf(p.uno), p.cache, p.blankForm);
     }
     // Every other worker's instance is its own and ends with it.
     std::pair<std::unique_ptr<OfficeApplication>, ReplacingOffice::Instance> fresh;
-    if (started_.empty()) {
+    if (p.started.empty()) {
         fresh = freshInstance();
     } else {
-        fresh = std::move(started_.back());
-        started_.pop_back();
+        fresh = std::move(p.started.back());
+        p.started.pop_back();
     }
-    return std::make_unique<WorkerOffices>(std::move(fresh.first), std::move(fresh.second), *cache_, blankForm_);
+    return std::make_unique<WorkerOffices>(std::move(fresh.first), std::move(fresh.second), p.cache, p.blankForm);
 }
 
 void RunOffices::prepare(std::size_t workers) {
-    std::lock_guard lock(handing_);
-    const std::size_t own = dynamic_cast<UnoOffice*>(office_.get()) && !firstHandedOut_ ? 1 : 0;
-    while (started_.size() + own < workers) started_.push_back(freshInstance());
+    Parts& p = *parts_;
+    std::lock_guard lock(p.handing);
+    const std::size_t own = p.firstHandedOut ? 0 : 1;
+    while (p.started.size() + own < workers) p.started.push_back(freshInstance());
 }
-#endif
 
 }  // namespace vetrano::office

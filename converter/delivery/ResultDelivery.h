@@ -1,0 +1,127 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include "base/FileSystem.h"
+#include "base/Output.h"
+#include "delivery/InputBackup.h"
+
+namespace vetrano::delivery {
+
+// No .xls came out to be delivered: whatever was to write it did not.
+class MissingResultError : public std::runtime_error {
+public:
+    explicit MissingResultError(std::string path);
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The finished result was checked before delivery and did not pass: it was
+// not delivered, and nothing of the user's was replaced. `destination` is
+// where it would have gone.
+class RejectedResultError : public std::runtime_error {
+public:
+    explicit RejectedResultError(std::string destination);
+    const std::string& destination() const { return destination_; }
+
+private:
+    std::string destination_;
+};
+
+// Looks at the finished .xls, at `path`, before it takes its final name; false
+// keeps it from being delivered.
+using ResultCheck = std::function<bool(const std::string& path)>;
+
+// The _converted name of an input: its path without the extension, then
+// "_converted.xls"; the folder part stays whole, dots included.
+std::string convertedName(const std::string& input);
+
+// Where a mode's -o points: a workbook path, or a folder for a list of forms.
+enum class OutputKind { File, Folder };
+
+// How one mode delivers its results.
+struct DeliveryRules {
+    OutputKind output = OutputKind::File;
+    // The output value that stands for "no -o" (single-file modes).
+    std::string defaultOutput;
+    // False: the result always goes to the output, which has a default.
+    bool replacesInput = true;
+    // Only a file-system failure sends the result to the _converted name.
+    bool convertedOnlyOnFileSystemFailure = false;
+};
+
+// The destinations a run has delivered to. The deliveries of a folder job's
+// workers share one, so that a destination is delivered at most once per run
+// however the forms are spread over them.
+class DeliveredDestinations {
+public:
+    std::mutex& guard() { return guard_; }
+    bool contains(const std::string& target) const { return targets_.count(target) > 0; }
+    void insert(const std::string& target) { targets_.insert(target); }
+
+private:
+    std::mutex guard_;
+    std::set<std::string> targets_;
+};
+
+// Where a delivered result lies now.
+struct Delivered {
+    std::string path;
+    bool underConvertedName = false;
+};
+
+// Puts a finished result where it belongs, by the rules every way of making a
+// form shares: to -o, or in place of the input (kept aside first), never over
+// a read-only file or one this run has delivered already, else under the
+// _converted name; a result that cannot be put anywhere is kept under a
+// _rezultat name in the run's folder and the user is told where.
+class ResultDelivery {
+public:
+    // `keepFolder` takes the results that cannot be delivered.
+    ResultDelivery(base::FileSystem& files, Output& out, DeliveryRules rules, std::string keepFolder);
+
+    // From now on an input the result replaces is first kept in `backup`;
+    // one that cannot be kept is not replaced, and the result takes the
+    // _converted name. None keeps nothing.
+    void keepOriginalsIn(InputBackup* backup) { backup_ = backup; }
+    // From now on deliveries go by the run's shared list.
+    void shareDeliveries(std::shared_ptr<DeliveredDestinations> delivered) { delivered_ = std::move(delivered); }
+    void setKeepFolder(std::string folder) { keepFolder_ = std::move(folder); }
+
+    // Delivers the result at `result` (an absolute path; `shownResult` names it
+    // in a failure). `input` is the form the result belongs to; `output` the
+    // value of -o, none when it was not given. With `check`, the result is
+    // delivered only when the check passes. Throws MissingResultError,
+    // RejectedResultError, or FileSystemError when it could not be put at its
+    // destination (or under the _converted name).
+    Delivered deliver(const std::string& result, const std::string& shownResult, const std::string& input,
+                      const std::optional<std::string>& output, const ResultCheck& check = {});
+
+    // A path this delivery has made the user's: a delivered result, or one
+    // kept after a failed delivery. Nothing may remove it.
+    bool isKept(const std::string& path) const { return kept_.count(path) > 0; }
+
+private:
+    bool keepOriginal(const std::string& input);
+    bool deliveredAlready(const std::string& destination);
+    void putInPlace(const std::string& result, const std::string& destination);
+    void keepUndelivered(const std::string& result, const std::string& input);
+
+    base::FileSystem& files_;
+    Output& out_;
+    DeliveryRules rules_;
+    std::string keepFolder_;
+    std::shared_ptr<DeliveredDestinations> delivered_ = std::make_shared<DeliveredDestinations>();
+    std::set<std::string> kept_;
+    InputBackup* backup_ = nullptr;
+};
+
+}  // namespace vetrano::delivery

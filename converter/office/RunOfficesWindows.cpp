@@ -1,0 +1,31 @@
+#include "office/ExcelApplication.h"
+#include "office/RunOffice.h"
+#include "office/RunOffices.h"
+
+namespace vetrano::office {
+
+std::unique_ptr<OfficeApplication> makeRunOffice() { return std::make_unique<ExcelApplication>(); }
+
+// Excel's conversions are not cached and it converts one form at a time.
+struct RunOffices::Parts {
+    std::unique_ptr<OfficeApplication> excel = makeRunOffice();
+    CommandLineLibreOffice commandLine;
+};
+
+RunOffices::RunOffices(const std::string&, Output&) : parts_(std::make_unique<Parts>()) {}
+
+RunOffices::~RunOffices() = default;
+
+void RunOffices::startSoon() {}
+
+OfficeApplication& RunOffices::office() { return *parts_->excel; }
+
+LibreOfficeRunner& RunOffices::libreOffice() { return parts_->commandLine; }
+
+OfficeInstances* RunOffices::instances() { return nullptr; }
+
+void RunOffices::prepare(std::size_t) {}
+
+std::unique_ptr<InstanceOffices> RunOffices::another() { return nullptr; }
+
+}  // namespace vetrano::office
