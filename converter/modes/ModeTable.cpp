@@ -67,84 +67,62 @@ ModeEntry mode(const char* name, bool named, office::BridgeProfile profile) {
 
 // Each mode's row of the office path's tables: its working names, default
 // output, Excel instance and messages.
-office::BridgeProfile popuniCijeliGFI() {
-    office::BridgeProfile p;
-    p.workingCopies = {"popuniGFIinputxlsx.xlsx"};
-    p.workingResult = "popuniGFIoutputxlsx.xlsx";
-    p.defaultOutput = "popuniGFIoutput.xls";
-    p.printsInputFolder = true;
-    return p;
-}
+using office::BridgeProfile;
 
-office::BridgeProfile pretvorbaGFI() {
-    office::BridgeProfile p;
-    p.workingCopies = {"transferGFIinputxlsx.xlsx", "predlozakGFIinput.xlsx"};
-    p.workingResult = "transferGFIoutputxlsx.xlsx";
-    p.defaultOutput = "transferGFIoutput.xls";
-    p.describesExcelFailure = true;
-    p.printArea = office::PrintArea{"RefStr", "$A$10:$N$78"};
-    return p;
-}
+const BridgeProfile kPopuniCijeliGFI{.workingCopies = {"popuniGFIinputxlsx.xlsx"},
+                                     .workingResult = "popuniGFIoutputxlsx.xlsx",
+                                     .defaultOutput = "popuniGFIoutput.xls",
+                                     .printsInputFolder = true};
 
-office::BridgeProfile pretvorbaGFIMultiple() {
-    office::BridgeProfile p;
-    p.workingCopies = {"transferGFIinputxlsx.xlsx", "predlozakGFIinput.xlsx"};
-    p.workingResult = "transferGFIoutputxlsx.xlsx";
-    p.output = office::OutputKind::Folder;
-    p.instance = office::ExcelInstance::ObtainedPerForm;
-    p.setsExcelima = false;
-    return p;
-}
+const BridgeProfile kPretvorbaGFI{.workingCopies = {"transferGFIinputxlsx.xlsx", "predlozakGFIinput.xlsx"},
+                                  .workingResult = "transferGFIoutputxlsx.xlsx",
+                                  .defaultOutput = "transferGFIoutput.xls",
+                                  .describesExcelFailure = true,
+                                  .printArea = office::PrintArea{"RefStr", "$A$10:$N$78"}};
 
-office::BridgeProfile pretvorbaNP() {
-    office::BridgeProfile p;
-    p.workingCopies = {"transferNPinputxlsx.xlsx", "transferNPprazanxlsx.xlsx"};
-    p.workingResult = "transferNPoutputxlsx.xlsx";
-    p.defaultOutput = "transferNPoutput.xls";
-    p.excelErrorToXlsx = "Nema Excel aplikacije: {}";
-    p.excelErrorToXls = "Nema Excel aplikacije {}";
-    p.libreErrorToXlsx = "Nema Libre Calc aplikacije: {}";
-    p.convertedOnlyOnFileSystemFailure = true;
-    return p;
-}
+const BridgeProfile kPretvorbaGFIMultiple{.workingCopies = {"transferGFIinputxlsx.xlsx", "predlozakGFIinput.xlsx"},
+                                          .workingResult = "transferGFIoutputxlsx.xlsx",
+                                          .output = office::OutputKind::Folder,
+                                          .instance = office::ExcelInstance::ObtainedPerForm,
+                                          .setsExcelima = false};
 
-office::BridgeProfile pretvorbaNPMultiple() {
-    office::BridgeProfile p;
-    p.workingCopies = {"transferNPinputxlsx.xlsx", "transferNPprazanxlsx.xlsx"};
-    p.workingResult = "transferNPoutputxlsx.xlsx";
-    p.output = office::OutputKind::Folder;
-    p.instance = office::ExcelInstance::SharedByMode;
-    p.setsExcelima = false;
-    p.excelErrorToXlsx = "Nema Excel aplikacije {}";
-    p.excelErrorToXls = "Nema Excel aplikacije {}";
-    p.convertedOnlyOnFileSystemFailure = true;
-    return p;
-}
+const BridgeProfile kPretvorbaNP{.workingCopies = {"transferNPinputxlsx.xlsx", "transferNPprazanxlsx.xlsx"},
+                                 .workingResult = "transferNPoutputxlsx.xlsx",
+                                 .defaultOutput = "transferNPoutput.xls",
+                                 .excelErrorToXlsx = "Nema Excel aplikacije: {}",
+                                 .excelErrorToXls = "Nema Excel aplikacije {}",
+                                 .libreErrorToXlsx = "Nema Libre Calc aplikacije: {}",
+                                 .convertedOnlyOnFileSystemFailure = true};
 
-office::BridgeProfile test() {
-    office::BridgeProfile p;
-    p.workingCopies = {"transferGFIinputxlsx.xlsx"};
-    p.workingResult = "transferGFIoutputX.xlsx";
-    p.defaultOutput = "transferGFIoutput.xls";
-    p.setsExcelima = false;
-    p.printsInputFolder = true;
-    p.replacesInput = false;
-    p.libreConvertsIntoOutputFolder = true;
-    return p;
-}
+const BridgeProfile kPretvorbaNPMultiple{.workingCopies = {"transferNPinputxlsx.xlsx", "transferNPprazanxlsx.xlsx"},
+                                         .workingResult = "transferNPoutputxlsx.xlsx",
+                                         .output = office::OutputKind::Folder,
+                                         .instance = office::ExcelInstance::SharedByMode,
+                                         .setsExcelima = false,
+                                         .excelErrorToXlsx = "Nema Excel aplikacije {}",
+                                         .excelErrorToXls = "Nema Excel aplikacije {}",
+                                         .convertedOnlyOnFileSystemFailure = true};
+
+const BridgeProfile kTest{.workingCopies = {"transferGFIinputxlsx.xlsx"},
+                          .workingResult = "transferGFIoutputX.xlsx",
+                          .defaultOutput = "transferGFIoutput.xls",
+                          .setsExcelima = false,
+                          .printsInputFolder = true,
+                          .replacesInput = false,
+                          .libreConvertsIntoOutputFolder = true};
 
 }  // namespace
 
 std::vector<ModeEntry> modeTable() {
     return {
-        mode<PopuniCijeliGFI>("popuni", true, popuniCijeliGFI()),
-        mode<PopuniCijeliGFIUzPrethodno>("popuniUzPrethodno", true, popuniCijeliGFI()),
-        mode<PretvorbaGFI>("pretvoriGFI", true, pretvorbaGFI()),
-        mode<PretvorbaGFIMultiple>("pretvoriGFIMultiple", true, pretvorbaGFIMultiple()),
-        mode<PretvorbaNP>("pretvoriNP", true, pretvorbaNP()),
-        mode<PretvorbaNPMultiple>("pretvoriNPMultiple", true, pretvorbaNPMultiple()),
+        mode<PopuniCijeliGFI>("popuni", true, kPopuniCijeliGFI),
+        mode<PopuniCijeliGFIUzPrethodno>("popuniUzPrethodno", true, kPopuniCijeliGFI),
+        mode<PretvorbaGFI>("pretvoriGFI", true, kPretvorbaGFI),
+        mode<PretvorbaGFIMultiple>("pretvoriGFIMultiple", true, kPretvorbaGFIMultiple),
+        mode<PretvorbaNP>("pretvoriNP", true, kPretvorbaNP),
+        mode<PretvorbaNPMultiple>("pretvoriNPMultiple", true, kPretvorbaNPMultiple),
         // Accepted, though the message of an unknown mode has never named it.
-        mode<Test>("test", false, test()),
+        mode<Test>("test", false, kTest),
     };
 }
 

@@ -31,10 +31,10 @@ struct PrintArea {
 // the modes' own, in their table. In the message patterns
 // "{}" stands for the failure's description.
 struct BridgeProfile {
-    std::vector<std::string> workingCopies;  // one per input workbook, in order
-    std::string workingResult;
+    std::vector<std::string> workingCopies = {};  // one per input workbook, in order
+    std::string workingResult = {};
     // The output value that stands for "no -o" (single-file modes).
-    std::string defaultOutput;
+    std::string defaultOutput = {};
     OutputKind output = OutputKind::File;
     ExcelInstance instance = ExcelInstance::PerOperation;
     // Own-instance modes set excelima as soon as the application is obtained.
@@ -47,8 +47,8 @@ struct BridgeProfile {
     bool printsInputFolder = false;
     // One error line for a LibreOffice that cannot start in the conversion to
     // .xlsx; empty for the usual description line and "Nema Libre Calc aplikacije".
-    std::string libreErrorToXlsx;
-    std::optional<PrintArea> printArea;
+    std::string libreErrorToXlsx = {};
+    std::optional<PrintArea> printArea = {};
     // Only a file-system failure sends the result to the _converted name.
     bool convertedOnlyOnFileSystemFailure = false;
     // False: the result always goes to the output, which has a default.
