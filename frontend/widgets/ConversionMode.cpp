@@ -91,7 +91,7 @@ QWidget* labelled(const QString& text, QWidget* control, QWidget* parent)
 ConversionModeState::ConversionModeState(std::shared_ptr<Files> files, std::shared_ptr<UrlLauncher> launcher,
                                          QString winePrefix, std::shared_ptr<FolderMemory> folders, QWidget* parent)
     : QWidget(parent),
-      previousYearMandatoryFiles{makeFile(QStringLiteral("GFI Obrazac - Konvertirani"), MyFileType::xls)},
+      previousYearMandatoryFiles(previousYearFormFiles()),
       previousYearOptionalFiles(kalvexCsvFiles(true, winePrefix)),
       m_files(std::move(files)),
       m_launcher(std::move(launcher)),
@@ -354,17 +354,16 @@ void ConversionModeState::slotsChanged()
         m_missing->setVisible(m_showMissing);
     }
     if (m_folderCount) {
-        const std::optional<ConverterJob> job = m_mode->job();
-        const std::optional<std::size_t> slot = job ? jobSpec(*job).inputFolderSlot : std::nullopt;
-        const MyFileList& mandatory = mandatoryInEffect();
+        const ConverterRun* run = m_mode->run();
+        const std::optional<QString> folder =
+            run && run->isFolderRun() ? pathOf(mandatoryInEffect(), run->folderFlag) : std::nullopt;
         QString text;
-        if (slot && *slot < mandatory.size() && mandatory[*slot]->isSet()) {
-            const QString folder = *mandatory[*slot]->path;
-            const QFileInfo info(folder);
+        if (folder) {
+            const QFileInfo info(*folder);
             if (!info.isDir() || !info.isReadable()) {
-                text = QStringLiteral("Mapu nije moguće pročitati: %1").arg(QDir::toNativeSeparators(folder));
+                text = QStringLiteral("Mapu nije moguće pročitati: %1").arg(QDir::toNativeSeparators(*folder));
             } else {
-                const QStringList forms = listWorkbooks(folder);
+                const QStringList forms = listWorkbooks(*folder);
                 const auto withComma = std::count_if(forms.begin(), forms.end(),
                                                      [](const QString& path) { return path.contains(QLatin1Char(',')); });
                 text = QStringLiteral("Obrazaca (.xls) u mapi: %1").arg(forms.size());
@@ -483,9 +482,8 @@ void ConversionModeState::_startJob()
         slotsChanged();
         return;
     }
-    if (const std::optional<ConverterJob> job = m_mode->job())
-        m_mode->runner().run(*job, {mandatoryInEffect(), optionalInEffect(), m_mode->outputPaths, m_mode->selectedPeriod,
-                                    m_mode->isConvertPage() && m_mode->izvjesceOPreracunu});
+    if (const std::optional<ConverterJob> job = m_mode->job(mandatoryInEffect(), optionalInEffect()))
+        m_mode->runner().run(*job);
 }
 
 } // namespace vetrano
