@@ -67,7 +67,7 @@ std::optional<ConverterJob> ConversionMode::job(const MyFileList& mandatory, con
     MyFileList files = mandatory;
     files.insert(files.end(), optional.begin(), optional.end());
     files.insert(files.end(), outputPaths.begin(), outputPaths.end());
-    return ConverterJob{chosen, std::move(files), selectedPeriod, izvjesceOPreracunu};
+    return ConverterJob{chosen, std::move(files), selectedPeriod, reportWanted};
 }
 
 MyFileList slotFiles(const ConverterRun& run, SlotGroup group, int currentYear)

@@ -53,7 +53,7 @@ public:
     bool hasPreviousYearForm = true;
     bool useKalvexCsv = true;
     // The convert pages ask for the verified result and its report.
-    bool izvjesceOPreracunu = true;
+    bool reportWanted = true;
     // Shown under the description; only the About page has one.
     QString version;
 

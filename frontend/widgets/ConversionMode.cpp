@@ -222,9 +222,9 @@ void ConversionModeState::build()
     }
 
     if (m_mode->isConvertPage()) {
-        auto* report = new ToggleSwitch(m_mode->izvjesceOPreracunu, content);
+        auto* report = new ToggleSwitch(m_mode->reportWanted, content);
         report->setObjectName(QStringLiteral("reportSwitch"));
-        connect(report, &QAbstractButton::toggled, this, [this](bool on) { m_mode->izvjesceOPreracunu = on; });
+        connect(report, &QAbstractButton::toggled, this, [this](bool on) { m_mode->reportWanted = on; });
         column->addWidget(labelled(QStringLiteral("Izvješće o preračunu"), report, content));
     }
 
@@ -233,7 +233,7 @@ void ConversionModeState::build()
         if (m_mode->hasPreviousYearForm) {
             auto* kalvex = new ToggleSwitch(m_mode->useKalvexCsv, content);
             kalvex->setObjectName(QStringLiteral("kalvexSwitch"));
-            connect(kalvex, &QAbstractButton::toggled, this, &ConversionModeState::_toggleKoristiKalvex);
+            connect(kalvex, &QAbstractButton::toggled, this, &ConversionModeState::_toggleUseKalvexCsv);
             column->addWidget(
                 labelled(QStringLiteral("Koristim Bilanca, RDG, Dodatni CSV datoteke iz Kalvex programa"), kalvex, content));
             if (m_mode->useKalvexCsv)
@@ -452,7 +452,7 @@ QWidget* ConversionModeState::buildKalvexPaths(QWidget* parent)
     return box;
 }
 
-void ConversionModeState::_toggleKoristiKalvex(bool value)
+void ConversionModeState::_toggleUseKalvexCsv(bool value)
 {
     MyFileList withDefaults = kalvexCsvFiles(true, m_winePrefix);
     MyFileList unset = kalvexCsvFiles(false, m_winePrefix);
