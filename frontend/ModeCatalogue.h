@@ -10,10 +10,9 @@ namespace vetrano {
 
 using ConversionModes = std::vector<std::unique_ptr<ConversionMode>>;
 
-// The seven pages in navigation order. Labels and period choices use the
-// given year Y as Y-2 (the year filed last) and Y-1 (the year prepared now).
-// Each page's kind decides its controls and its job; slot positions are
-// binding, since the runner reads slots by position.
+// One page for each row of the page table, in navigation order. Labels and
+// period choices use the given year Y as Y-2 (the year filed last) and Y-1
+// (the year prepared now).
 ConversionModes buildConversionModes(int currentYear, const RunnerSettings& runnerSettings);
 
 } // namespace vetrano

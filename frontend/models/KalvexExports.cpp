@@ -22,12 +22,6 @@ QString existingName(const QString& folder, const QString& name)
 
 } // namespace
 
-QStringList kalvexExportWindowsPaths()
-{
-    return {QStringLiteral("c:\\KALVEX\\EXPORT\\GFI_POD_BIL.csv"), QStringLiteral("c:\\KALVEX\\EXPORT\\GFI_POD_RDG.csv"),
-            QStringLiteral("c:\\KALVEX\\EXPORT\\GFI_POD_DOP.csv")};
-}
-
 QString hostPathOfWindowsPath(const QString& windowsPath, const QString& winePrefix)
 {
     if (winePrefix.isEmpty() || windowsPath.size() < 2 || windowsPath.at(1) != QLatin1Char(':'))

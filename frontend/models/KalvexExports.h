@@ -1,13 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 namespace vetrano {
-
-// Where the accounting program writes its Bilanca, RDG and Dodatni exports,
-// as Windows paths.
-QStringList kalvexExportWindowsPaths();
 
 // The file a Windows path names, as this system reaches it. With no Wine prefix
 // (Windows itself) that is the path as it stands. Elsewhere the accounting

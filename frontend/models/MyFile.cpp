@@ -15,8 +15,8 @@ QString toString(MyFileType type)
     return {};
 }
 
-MyFile::MyFile(QString label_, MyFileType type_, std::optional<QString> path_)
-    : label(std::move(label_)), path(std::move(path_)), type(type_)
+MyFile::MyFile(QString label_, MyFileType type_, std::optional<QString> path_, QString flag_)
+    : label(std::move(label_)), path(std::move(path_)), type(type_), flag(std::move(flag_))
 {
 }
 
@@ -25,9 +25,18 @@ bool MyFile::isSet() const
     return path.has_value() && !path->isEmpty();
 }
 
-MyFileRef makeFile(QString label, MyFileType type, std::optional<QString> path)
+MyFileRef makeFile(QString label, MyFileType type, std::optional<QString> path, QString flag)
 {
-    return std::make_shared<MyFile>(std::move(label), type, std::move(path));
+    return std::make_shared<MyFile>(std::move(label), type, std::move(path), std::move(flag));
+}
+
+std::optional<QString> pathOf(const MyFileList& files, const QString& flag)
+{
+    for (const MyFileRef& file : files) {
+        if (file && file->flag == flag && file->isSet())
+            return file->path;
+    }
+    return std::nullopt;
 }
 
 QString shortPathForm(const std::optional<QString>& path)

@@ -25,20 +25,6 @@ QString join(const QString& folder, const QString& name)
     return folder + separator + name;
 }
 
-std::optional<QString> pathAt(const MyFileList& list, std::size_t index)
-{
-    if (index < list.size() && list[index] && list[index]->isSet())
-        return list[index]->path;
-    return std::nullopt;
-}
-
-std::optional<QString> presentText(const QString& text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    return text;
-}
-
 bool isListable(const QString& folder)
 {
     const QFileInfo info(folder);
@@ -82,7 +68,8 @@ struct CallConverter::FolderRun {
 };
 
 struct CallConverter::Job {
-    const JobSpec* spec = nullptr;
+    QString mode;
+    QString logName;
     std::shared_ptr<FolderRun> folder;
     // The output path, or the file the job replaces when it has none.
     QString resultPath;
@@ -130,21 +117,27 @@ QString CallConverter::getPath()
     return join(assets, program);
 }
 
-void CallConverter::run(ConverterJob which, const JobSlots& files)
+void CallConverter::run(const ConverterJob& request)
 {
+    const ConverterRun& run = *request.run;
     auto job = std::make_shared<Job>();
-    job->spec = &jobSpec(which);
+    job->mode = run.mode;
+    job->logName = run.logName;
     progressController.add(kStartProgressText);
     resultController.add(std::nullopt);
-    if (job->spec->inputFolderSlot) {
-        const std::optional<QString> input = pathAt(files.mandatory, *job->spec->inputFolderSlot);
+    const std::optional<QString> output = request.pathOf(kOutputFlag);
+    if (run.isFolderRun()) {
+        const std::optional<QString> input = request.pathOf(run.folderFlag);
         if (!input) {
             progressController.add(QString());
             emit jobEnded(std::nullopt);
             return;
         }
-        job->folder = prepareFolderRun(files.mandatory, *job->spec->inputFolderSlot, files.output);
-        job->resultPath = job->folder->outputFolder.value_or(job->folder->inputFolder);
+        job->folder = std::make_shared<FolderRun>();
+        job->folder->startTime = m_settings.now();
+        job->folder->inputFolder = *input;
+        job->folder->outputFolder = output;
+        job->resultPath = output.value_or(*input);
         if (!isListable(job->folder->inputFolder)) {
             failJob(job, QStringLiteral("GREŠKA Ulazni direktorij nije moguće pročitati: %1").arg(job->folder->inputFolder));
             return;
@@ -155,92 +148,17 @@ void CallConverter::run(ConverterJob which, const JobSlots& files)
             (path.contains(QLatin1Char(',')) ? job->folder->refused : sent) << path;
         if (!sent.isEmpty())
             job->folder->joinedInputs = sent.join(QLatin1Char(','));
+    } else {
+        job->resultPath = output.value_or(request.pathOf(run.replacedFlag).value_or(QString()));
+        job->replacesInput = !output;
     }
-
-    std::vector<Argument> arguments;
-    for (const JobFlag& flag : job->spec->flags) {
-        arguments.push_back({flag.flag, valueOf(flag, files, job->folder.get()), flag.from == JobFlag::From::Report});
-        if (flag.from == JobFlag::From::Report && arguments.back().value)
-            job->report = true;
-        if (job->folder || !arguments.back().value)
-            continue;
-        if (flag.flag == QLatin1String("-o"))
-            job->resultPath = *arguments.back().value;
-        else if (flag.flag == job->spec->inPlaceFlag && job->resultPath.isEmpty())
-            job->resultPath = *arguments.back().value;
-    }
-    job->replacesInput = !job->folder && !pathAt(files.output, 0);
-    runConverter(job, arguments);
+    job->report = request.sendsReport();
+    runConverter(job, request.commandLine(job->folder ? job->folder->joinedInputs : std::nullopt));
 }
 
-std::optional<QString> CallConverter::valueOf(const JobFlag& flag, const JobSlots& files, const FolderRun* run)
+void CallConverter::runConverter(const std::shared_ptr<Job>& job, const QStringList& list)
 {
-    switch (flag.from) {
-    case JobFlag::From::Mandatory: return pathAt(files.mandatory, flag.position);
-    case JobFlag::From::Optional: return pathAt(files.optional, flag.position);
-    case JobFlag::From::Output: return pathAt(files.output, flag.position);
-    case JobFlag::From::Period: return presentText(files.period);
-    case JobFlag::From::FolderInputs: return run ? run->joinedInputs : std::nullopt;
-    case JobFlag::From::Report: return files.izvjesce ? std::optional<QString>(QString()) : std::nullopt;
-    }
-    return std::nullopt;
-}
-
-void CallConverter::callMethodPopuniGFISve(const MyFileList& mandatory, const MyFileList& optional,
-                                           const MyFileList& output)
-{
-    run(ConverterJob::PopuniGFISve, {mandatory, optional, output, {}});
-}
-
-void CallConverter::callMethodPopuniGFIUzPrethodni(const MyFileList& mandatory, const MyFileList& optional,
-                                                   const MyFileList& output)
-{
-    run(ConverterJob::PopuniGFIUzPrethodni, {mandatory, optional, output, {}});
-}
-
-void CallConverter::callMethodKonvertirajGFI(const MyFileList& mandatory, const MyFileList& output)
-{
-    run(ConverterJob::KonvertirajGFI, {mandatory, {}, output, {}});
-}
-
-void CallConverter::callMethodKonvertirajNPGFI(const MyFileList& mandatory, const MyFileList& output,
-                                               const QString& period)
-{
-    run(ConverterJob::KonvertirajNPGFI, {mandatory, {}, output, period});
-}
-
-void CallConverter::callMethodKonvertirajGFIVisestruko(const MyFileList& mandatory, const MyFileList& output)
-{
-    run(ConverterJob::KonvertirajGFIVisestruko, {mandatory, {}, output, {}});
-}
-
-void CallConverter::callMethodKonvertirajNPGFIVisestruko(const MyFileList& mandatory, const MyFileList& output,
-                                                         const QString& period)
-{
-    run(ConverterJob::KonvertirajNPGFIVisestruko, {mandatory, {}, output, period});
-}
-
-std::shared_ptr<CallConverter::FolderRun> CallConverter::prepareFolderRun(const MyFileList& mandatory,
-                                                                          std::size_t inputIndex,
-                                                                          const MyFileList& output)
-{
-    auto run = std::make_shared<FolderRun>();
-    run->startTime = m_settings.now();
-    run->inputFolder = pathAt(mandatory, inputIndex).value_or(QString());
-    run->outputFolder = pathAt(output, 0);
-    return run;
-}
-
-void CallConverter::runConverter(const std::shared_ptr<Job>& job, const std::vector<Argument>& arguments)
-{
-    const QString& mode = job->spec->mode;
-    QStringList list{QStringLiteral("-mode"), mode};
-    for (const Argument& argument : arguments) {
-        if (argument.alone && argument.value)
-            list << argument.flag;
-        else if (argument.value && !argument.value->isEmpty())
-            list << argument.flag << *argument.value;
-    }
+    const QString& mode = job->mode;
 
     const QString program = m_settings.converterPath;
     qDebug().noquote() << "Converter:" << program;
@@ -289,7 +207,7 @@ void CallConverter::stopJobs(const QString& stopLine)
         if (!job->stopLine.isEmpty() || !job->process)
             continue;
         job->stopLine = stopLine;
-        qDebug().noquote() << "Stopping the converter:" << job->spec->mode;
+        qDebug().noquote() << "Stopping the converter:" << job->mode;
         // The converter ends its office processes when it is asked to stop;
         // one that does not end in time is killed.
         job->process->terminate();
@@ -361,7 +279,7 @@ void CallConverter::endJob(const std::shared_ptr<Job>& job, const QString& conve
         outcome.reportPath = reportPathFor(outcome.resultPath, outcome.folderJob);
 
     QStringList reasons;
-    if (const auto written = writeLog(job->spec->logName, output, reasons)) {
+    if (const auto written = writeLog(job->logName, output, reasons)) {
         outcome.logPath = *written;
     } else {
         // The banner must not stay green when there is no log to read.

@@ -70,17 +70,8 @@ public:
 
     const RunnerSettings& settings() const { return m_settings; }
 
-    // Every job goes through here, driven by the job's row of the runner's table.
-    void run(ConverterJob job, const JobSlots& files);
-
-    void callMethodPopuniGFISve(const MyFileList& mandatory, const MyFileList& optional, const MyFileList& output);
-    void callMethodPopuniGFIUzPrethodni(const MyFileList& mandatory, const MyFileList& optional,
-                                        const MyFileList& output);
-    void callMethodKonvertirajGFI(const MyFileList& mandatory, const MyFileList& output);
-    void callMethodKonvertirajNPGFI(const MyFileList& mandatory, const MyFileList& output, const QString& period);
-    void callMethodKonvertirajGFIVisestruko(const MyFileList& mandatory, const MyFileList& output);
-    void callMethodKonvertirajNPGFIVisestruko(const MyFileList& mandatory, const MyFileList& output,
-                                              const QString& period);
+    // Every job goes through here, the page's button and the tests alike.
+    void run(const ConverterJob& job);
 
     // Whether a converter started by this runner is still running.
     bool isRunning() const { return !m_running.empty(); }
@@ -96,19 +87,10 @@ signals:
     void jobEnded(const vetrano::OutcomeValue& outcome);
 
 private:
-    struct Argument {
-        QString flag;
-        std::optional<QString> value;
-        // Sent without a value.
-        bool alone = false;
-    };
     struct FolderRun;
     struct Job;
 
-    std::shared_ptr<FolderRun> prepareFolderRun(const MyFileList& mandatory, std::size_t inputIndex,
-                                                const MyFileList& output);
-    static std::optional<QString> valueOf(const JobFlag& flag, const JobSlots& files, const FolderRun* run);
-    void runConverter(const std::shared_ptr<Job>& job, const std::vector<Argument>& arguments);
+    void runConverter(const std::shared_ptr<Job>& job, const QStringList& arguments);
     void reportProgress(const FolderRun& run);
     void failJob(const std::shared_ptr<Job>& job, const QString& reason);
     void endJob(const std::shared_ptr<Job>& job, const QString& output);

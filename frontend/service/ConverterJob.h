@@ -1,65 +1,34 @@
 #pragma once
 
 #include "models/MyFile.h"
+#include "models/PageTable.h"
 
 #include <QString>
+#include <QStringList>
 
-#include <cstddef>
 #include <optional>
-#include <vector>
 
 namespace vetrano {
 
-// The converter runs the front end starts; the converter's "test" mode is not one of them.
-enum class ConverterJob {
-    PopuniGFISve,
-    PopuniGFIUzPrethodni,
-    KonvertirajGFI,
-    KonvertirajNPGFI,
-    KonvertirajGFIVisestruko,
-    KonvertirajNPGFIVisestruko,
-};
-
-// The slot lists and the period a job reads its values from.
-struct JobSlots {
-    MyFileList mandatory;
-    MyFileList optional;
-    MyFileList output;
+// One converter run as a page's button starts it: the run's row of the page
+// table and what the user chose for it. The slots are found by their flag,
+// so any list of them will do, in any order.
+struct ConverterJob {
+    const ConverterRun* run = nullptr;
+    MyFileList files;
+    // Sent only by the runs that take a period; an empty one is left out.
     QString period;
-    // The converter reads the result back and writes the carry-over report.
-    bool izvjesce = false;
+    // The user asked for the carry-over report; sent only by the runs that take it.
+    bool report = false;
+
+    // The path of the set slot bound to that flag.
+    std::optional<QString> pathOf(const QString& flag) const;
+    bool sendsReport() const { return run->sendsReport && report; }
+
+    // "-mode", the mode and every flag that has a value, in the row's order.
+    // A folder run sends `folderInputs` with its folder flag, and leaves the
+    // flag out without them.
+    QStringList commandLine(const std::optional<QString>& folderInputs = std::nullopt) const;
 };
-
-// One converter flag and where its value comes from.
-struct JobFlag {
-    enum class From {
-        Mandatory,
-        Optional,
-        Output,
-        Period,
-        // The workbooks found in a folder job's input folder, joined by ",".
-        FolderInputs,
-        // No value: the flag alone, sent when the slots ask for the report.
-        Report,
-    };
-
-    QString flag;
-    From from;
-    std::size_t position = 0;
-};
-
-// One row of the runner's table: the command-line mode, the log file, the
-// flags in the order they are sent, the flag of the file a single-form job
-// replaces when it has no output path, and, for a folder job, the mandatory
-// slot that names the input folder.
-struct JobSpec {
-    QString mode;
-    QString logName;
-    std::vector<JobFlag> flags;
-    QString inPlaceFlag;
-    std::optional<std::size_t> inputFolderSlot;
-};
-
-const JobSpec& jobSpec(ConverterJob job);
 
 } // namespace vetrano

@@ -91,7 +91,7 @@ QWidget* labelled(const QString& text, QWidget* control, QWidget* parent)
 ConversionModeState::ConversionModeState(std::shared_ptr<Files> files, std::shared_ptr<UrlLauncher> launcher,
                                          QString winePrefix, std::shared_ptr<FolderMemory> folders, QWidget* parent)
     : QWidget(parent),
-      previousYearMandatoryFiles{makeFile(QStringLiteral("GFI Obrazac - Konvertirani"), MyFileType::xls)},
+      previousYearMandatoryFiles(previousYearFormFiles()),
       previousYearOptionalFiles(kalvexCsvFiles(true, winePrefix)),
       m_files(std::move(files)),
       m_launcher(std::move(launcher)),
@@ -222,9 +222,9 @@ void ConversionModeState::build()
     }
 
     if (m_mode->isConvertPage()) {
-        auto* report = new ToggleSwitch(m_mode->izvjesceOPreracunu, content);
+        auto* report = new ToggleSwitch(m_mode->reportWanted, content);
         report->setObjectName(QStringLiteral("reportSwitch"));
-        connect(report, &QAbstractButton::toggled, this, [this](bool on) { m_mode->izvjesceOPreracunu = on; });
+        connect(report, &QAbstractButton::toggled, this, [this](bool on) { m_mode->reportWanted = on; });
         column->addWidget(labelled(QStringLiteral("Izvješće o preračunu"), report, content));
     }
 
@@ -233,7 +233,7 @@ void ConversionModeState::build()
         if (m_mode->hasPreviousYearForm) {
             auto* kalvex = new ToggleSwitch(m_mode->useKalvexCsv, content);
             kalvex->setObjectName(QStringLiteral("kalvexSwitch"));
-            connect(kalvex, &QAbstractButton::toggled, this, &ConversionModeState::_toggleKoristiKalvex);
+            connect(kalvex, &QAbstractButton::toggled, this, &ConversionModeState::_toggleUseKalvexCsv);
             column->addWidget(
                 labelled(QStringLiteral("Koristim Bilanca, RDG, Dodatni CSV datoteke iz Kalvex programa"), kalvex, content));
             if (m_mode->useKalvexCsv)
@@ -354,17 +354,16 @@ void ConversionModeState::slotsChanged()
         m_missing->setVisible(m_showMissing);
     }
     if (m_folderCount) {
-        const std::optional<ConverterJob> job = m_mode->job();
-        const std::optional<std::size_t> slot = job ? jobSpec(*job).inputFolderSlot : std::nullopt;
-        const MyFileList& mandatory = mandatoryInEffect();
+        const ConverterRun* run = m_mode->run();
+        const std::optional<QString> folder =
+            run && run->isFolderRun() ? pathOf(mandatoryInEffect(), run->folderFlag) : std::nullopt;
         QString text;
-        if (slot && *slot < mandatory.size() && mandatory[*slot]->isSet()) {
-            const QString folder = *mandatory[*slot]->path;
-            const QFileInfo info(folder);
+        if (folder) {
+            const QFileInfo info(*folder);
             if (!info.isDir() || !info.isReadable()) {
-                text = QStringLiteral("Mapu nije moguće pročitati: %1").arg(QDir::toNativeSeparators(folder));
+                text = QStringLiteral("Mapu nije moguće pročitati: %1").arg(QDir::toNativeSeparators(*folder));
             } else {
-                const QStringList forms = listWorkbooks(folder);
+                const QStringList forms = listWorkbooks(*folder);
                 const auto withComma = std::count_if(forms.begin(), forms.end(),
                                                      [](const QString& path) { return path.contains(QLatin1Char(',')); });
                 text = QStringLiteral("Obrazaca (.xls) u mapi: %1").arg(forms.size());
@@ -453,7 +452,7 @@ QWidget* ConversionModeState::buildKalvexPaths(QWidget* parent)
     return box;
 }
 
-void ConversionModeState::_toggleKoristiKalvex(bool value)
+void ConversionModeState::_toggleUseKalvexCsv(bool value)
 {
     MyFileList withDefaults = kalvexCsvFiles(true, m_winePrefix);
     MyFileList unset = kalvexCsvFiles(false, m_winePrefix);
@@ -483,9 +482,8 @@ void ConversionModeState::_startJob()
         slotsChanged();
         return;
     }
-    if (const std::optional<ConverterJob> job = m_mode->job())
-        m_mode->runner().run(*job, {mandatoryInEffect(), optionalInEffect(), m_mode->outputPaths, m_mode->selectedPeriod,
-                                    m_mode->isConvertPage() && m_mode->izvjesceOPreracunu});
+    if (const std::optional<ConverterJob> job = m_mode->job(mandatoryInEffect(), optionalInEffect()))
+        m_mode->runner().run(*job);
 }
 
 } // namespace vetrano

@@ -51,7 +51,7 @@ private:
     // Updates the notes beside the slots after a slot changed.
     void slotsChanged();
 
-    void _toggleKoristiKalvex(bool value);
+    void _toggleUseKalvexCsv(bool value);
     void _setHasPreviousYearForm(bool value);
     void _setSelectedPeriod(const QString& period);
     void _startJob();

@@ -181,29 +181,29 @@ void CatalogueTest::featuresFollowThePageKind()
     const ConversionModes modes = buildConversionModes(2023, RunnerSettings{});
     QList<int> fill;
     QList<int> np;
-    QList<std::optional<ConverterJob>> jobs;
+    QStringList runs;
     for (int i = 0; i < 7; ++i) {
         if (modes[i]->isFillPage())
             fill << i;
         if (modes[i]->isNpPage())
             np << i;
-        jobs << modes[i]->job();
+        runs << (modes[i]->run() ? modes[i]->run()->mode : QStringLiteral("<none>"));
     }
     QCOMPARE(fill, QList<int>{1});
     QCOMPARE(np, (QList<int>{4, 5}));
-    using J = ConverterJob;
-    QCOMPARE(jobs, (QList<std::optional<J>>{std::nullopt, J::PopuniGFIUzPrethodni, J::KonvertirajGFI,
-                                             J::KonvertirajGFIVisestruko, J::KonvertirajNPGFI,
-                                             J::KonvertirajNPGFIVisestruko, std::nullopt}));
+    QCOMPARE(runs, (QStringList{"<none>", "popuniUzPrethodno", "pretvoriGFI", "pretvoriGFIMultiple", "pretvoriNP",
+                                "pretvoriNPMultiple", "<none>"}));
     modes[1]->hasPreviousYearForm = false;
-    QCOMPARE(modes[1]->job(), std::optional<J>(J::PopuniGFISve));
+    QCOMPARE(modes[1]->run()->mode, QStringLiteral("popuni"));
 
     // The title is only shown: a page of another kind with a fill title gets nothing of the fill page.
-    const ConversionMode info(PageKind::Info, QStringLiteral("Popunjavanje NP GFI obrasca"), QString(), {}, {}, {},
-                              2023, {});
+    const PageRow infoRow{QStringLiteral("Popunjavanje NP GFI obrasca"), QString(), PageKind::Info, std::nullopt,
+                          std::nullopt};
+    const ConversionMode info(infoRow, 2023, {});
     QVERIFY(!info.isFillPage());
     QVERIFY(!info.isNpPage());
-    QCOMPARE(info.job(), std::optional<J>());
+    QVERIFY(!info.run());
+    QVERIFY(!info.job({}, {}));
 }
 
 void CatalogueTest::homePageReadsTheDateOnce()

@@ -17,31 +17,36 @@ using namespace vetrano::testing;
 
 namespace {
 
-enum class Op { PopuniSve, PopuniUzPrethodni, KonvertirajGFI, KonvertirajNPGFI, GFIVisestruko, NPGFIVisestruko };
-
 const QString kUnset = QStringLiteral("<unset>");
 
-MyFileList slotList(const QStringList& paths)
+// The run of the page table whose converter mode that is.
+const ConverterRun& runOf(const QString& mode)
+{
+    for (const PageRow& page : pageTable()) {
+        for (const std::optional<ConverterRun>* run : {&page.run, &page.withPreviousYear}) {
+            if (*run && (*run)->mode == mode)
+                return **run;
+        }
+    }
+    qFatal("no run of mode %s", qPrintable(mode));
+}
+
+// Slots bound by flag, from flag and path pairs; kUnset leaves a slot without a path.
+MyFileList chosen(const QStringList& flagsAndPaths)
 {
     MyFileList list;
-    for (const QString& path : paths) {
+    for (qsizetype i = 0; i + 1 < flagsAndPaths.size(); i += 2) {
+        const QString& path = flagsAndPaths[i + 1];
         list.push_back(makeFile(QStringLiteral("slot"), MyFileType::xls,
-                                path == kUnset ? std::nullopt : std::optional<QString>(path)));
+                                path == kUnset ? std::nullopt : std::optional<QString>(path), flagsAndPaths[i]));
     }
     return list;
 }
 
-void start(CallConverter& runner, Op op, const MyFileList& mandatory, const MyFileList& optional,
-           const MyFileList& output, const QString& period)
+// Starts a job through the entry the page's button uses.
+void start(CallConverter& runner, const QString& mode, const QStringList& flagsAndPaths, const QString& period = {})
 {
-    switch (op) {
-    case Op::PopuniSve: runner.callMethodPopuniGFISve(mandatory, optional, output); break;
-    case Op::PopuniUzPrethodni: runner.callMethodPopuniGFIUzPrethodni(mandatory, optional, output); break;
-    case Op::KonvertirajGFI: runner.callMethodKonvertirajGFI(mandatory, output); break;
-    case Op::KonvertirajNPGFI: runner.callMethodKonvertirajNPGFI(mandatory, output, period); break;
-    case Op::GFIVisestruko: runner.callMethodKonvertirajGFIVisestruko(mandatory, output); break;
-    case Op::NPGFIVisestruko: runner.callMethodKonvertirajNPGFIVisestruko(mandatory, output, period); break;
-    }
+    runner.run(ConverterJob{.run = &runOf(mode), .files = chosen(flagsAndPaths), .period = period});
 }
 
 // Starts the job and waits for its end; the job must end within the timeout.
@@ -72,8 +77,6 @@ QStringList progressTexts(const std::vector<TextValue>& values)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(Op)
 
 class RunnerTest : public QObject {
     Q_OBJECT
@@ -110,34 +113,51 @@ private slots:
 };
 
 // The converter refuses a flag its mode does not take, and a switch given a
-// value: each job's command line keeps to the converter's own table.
+// value: each run's command line, with every slot set, the period and the
+// report, keeps to the converter's own table and leaves nothing out.
 void RunnerTest::everyFlagSentIsOneTheModeTakes()
 {
-    for (const ConverterJob job : {ConverterJob::PopuniGFISve, ConverterJob::PopuniGFIUzPrethodni,
-                                   ConverterJob::KonvertirajGFI, ConverterJob::KonvertirajNPGFI,
-                                   ConverterJob::KonvertirajGFIVisestruko, ConverterJob::KonvertirajNPGFIVisestruko}) {
-        const JobSpec& row = jobSpec(job);
-        const std::vector<Flag> taken = flagsOfMode(row.mode.toStdString());
-        QVERIFY2(!taken.empty(), qPrintable(row.mode));
-        for (const JobFlag& sent : row.flags) {
-            const auto found = std::find_if(taken.begin(), taken.end(),
-                                            [&](const Flag& flag) { return flag.name == sent.flag.toStdString(); });
-            QVERIFY2(found != taken.end(), qPrintable(row.mode + QLatin1Char(' ') + sent.flag));
-            QCOMPARE(found->kind == FlagKind::Switch, sent.from == JobFlag::From::Report);
+    std::vector<const ConverterRun*> runs;
+    for (const PageRow& page : pageTable()) {
+        for (const std::optional<ConverterRun>* run : {&page.run, &page.withPreviousYear}) {
+            if (*run)
+                runs.push_back(&**run);
         }
+    }
+    QCOMPARE(runs.size(), std::size_t(6));
+    for (const ConverterRun* run : runs) {
+        QStringList everySlot;
+        for (const SlotRow& slot : run->fileSlots)
+            everySlot << slot.flag << QStringLiteral("/x/") + slot.flag.mid(1);
+        const ConverterJob job{.run = run, .files = chosen(everySlot), .period = QStringLiteral("2022-12"), .report = true};
+        const QStringList line = job.commandLine(QStringLiteral("/x/a.xls,/x/b.xls"));
+        QCOMPARE(line.mid(0, 2), (QStringList{"-mode", run->mode}));
+
+        const std::vector<Flag> taken = flagsOfMode(run->mode.toStdString());
+        QVERIFY2(!taken.empty(), qPrintable(run->mode));
+        int sent = 0;
+        for (qsizetype i = 2; i < line.size(); ++sent) {
+            const auto found = std::find_if(taken.begin(), taken.end(),
+                                            [&](const Flag& flag) { return flag.name == line[i].toStdString(); });
+            QVERIFY2(found != taken.end(), qPrintable(run->mode + QLatin1Char(' ') + line[i]));
+            if (found->kind == FlagKind::Switch) {
+                ++i;
+                continue;
+            }
+            QVERIFY2(i + 1 < line.size() && !line[i + 1].startsWith(QLatin1Char('-')), qPrintable(line.join(' ')));
+            i += 2;
+        }
+        QCOMPARE(sent, int(run->fileSlots.size()) + run->sendsPeriod + run->sendsReport);
     }
 }
 
 void RunnerTest::singleFileJobs_data()
 {
-    QTest::addColumn<Op>("op");
-    QTest::addColumn<QStringList>("mandatory");
-    QTest::addColumn<QStringList>("optional");
-    QTest::addColumn<QStringList>("output");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("given");
     QTest::addColumn<QString>("period");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QString>("logName");
-    QTest::addColumn<QString>("mode");
 
     const QString blank = QStringLiteral("C:\\Obrasci\\prazan obrazac.xls");
     const QString old = QStringLiteral("C:\\Obrasci\\gfi_stari.xls");
@@ -148,53 +168,58 @@ void RunnerTest::singleFileJobs_data()
     const QString dod = QStringLiteral("/home/ana/dod.csv");
 
     QTest::newRow("fill, every slot set")
-        << Op::PopuniSve << QStringList{blank} << QStringList{rs, bil, rdg, dod} << QStringList{out} << QString()
+        << "popuni" << QStringList{"-default", blank, "-rs", rs, "-bil", bil, "-rdg", rdg, "-dodatni", dod, "-o", out}
+        << QString()
         << QStringList{"-mode", "popuni", "-default", blank, "-rs", rs, "-bil", bil, "-rdg", rdg, "-dodatni", dod, "-o", out}
-        << "log_popunjavanjeGFI.txt" << "popuni";
+        << "log_popunjavanjeGFI.txt";
     QTest::newRow("fill, unset and empty slots left out")
-        << Op::PopuniSve << QStringList{blank} << QStringList{kUnset, bil, QString(), dod} << QStringList{kUnset}
+        << "popuni"
+        << QStringList{"-default", blank, "-rs", kUnset, "-bil", bil, "-rdg", QString(), "-dodatni", dod, "-o", kUnset}
         << QString() << QStringList{"-mode", "popuni", "-default", blank, "-bil", bil, "-dodatni", dod}
-        << "log_popunjavanjeGFI.txt" << "popuni";
+        << "log_popunjavanjeGFI.txt";
     QTest::newRow("fill, nothing set")
-        << Op::PopuniSve << QStringList{kUnset} << QStringList{kUnset, kUnset, kUnset, kUnset} << QStringList{kUnset}
-        << QString() << QStringList{"-mode", "popuni"} << "log_popunjavanjeGFI.txt" << "popuni";
+        << "popuni"
+        << QStringList{"-default", kUnset, "-rs", kUnset, "-bil", kUnset, "-rdg", kUnset, "-dodatni", kUnset, "-o", kUnset}
+        << QString() << QStringList{"-mode", "popuni"} << "log_popunjavanjeGFI.txt";
     QTest::newRow("fill with previous year")
-        << Op::PopuniUzPrethodni << QStringList{old} << QStringList{bil, rdg, dod} << QStringList{out} << QString()
+        << "popuniUzPrethodno" << QStringList{"-in", old, "-bil", bil, "-rdg", rdg, "-dodatni", dod, "-o", out} << QString()
         << QStringList{"-mode", "popuniUzPrethodno", "-in", old, "-bil", bil, "-rdg", rdg, "-dodatni", dod, "-o", out}
-        << "log_popunjavanjeGFIUzPrethodni.txt" << "popuniUzPrethodno";
-    QTest::newRow("fill with previous year, lists shorter than the positions read")
-        << Op::PopuniUzPrethodni << QStringList{} << QStringList{bil} << QStringList{} << QString()
-        << QStringList{"-mode", "popuniUzPrethodno", "-bil", bil} << "log_popunjavanjeGFIUzPrethodni.txt"
-        << "popuniUzPrethodno";
+        << "log_popunjavanjeGFIUzPrethodni.txt";
+    QTest::newRow("fill with previous year, most slots not given at all")
+        << "popuniUzPrethodno" << QStringList{"-bil", bil} << QString()
+        << QStringList{"-mode", "popuniUzPrethodno", "-bil", bil} << "log_popunjavanjeGFIUzPrethodni.txt";
     QTest::newRow("convert GFI")
-        << Op::KonvertirajGFI << QStringList{old, blank} << QStringList{} << QStringList{out} << QString()
-        << QStringList{"-mode", "pretvoriGFI", "-in", old, "-default", blank, "-o", out} << "log_convertGFI.txt"
-        << "pretvoriGFI";
+        << "pretvoriGFI" << QStringList{"-in", old, "-default", blank, "-o", out} << QString()
+        << QStringList{"-mode", "pretvoriGFI", "-in", old, "-default", blank, "-o", out} << "log_convertGFI.txt";
     QTest::newRow("convert GFI, nothing set")
-        << Op::KonvertirajGFI << QStringList{kUnset, kUnset} << QStringList{} << QStringList{kUnset} << QString()
-        << QStringList{"-mode", "pretvoriGFI"} << "log_convertGFI.txt" << "pretvoriGFI";
+        << "pretvoriGFI" << QStringList{"-in", kUnset, "-default", kUnset, "-o", kUnset} << QString()
+        << QStringList{"-mode", "pretvoriGFI"} << "log_convertGFI.txt";
+    QTest::newRow("convert GFI, a slot of a flag the mode does not take")
+        << "pretvoriGFI" << QStringList{"-in", old, "-rs", rs} << QString()
+        << QStringList{"-mode", "pretvoriGFI", "-in", old} << "log_convertGFI.txt";
     QTest::newRow("convert NP GFI: template first, period last")
-        << Op::KonvertirajNPGFI << QStringList{blank, old} << QStringList{} << QStringList{out} << "2022-12"
+        << "pretvoriNP" << QStringList{"-default", blank, "-in", old, "-o", out} << "2022-12"
         << QStringList{"-mode", "pretvoriNP", "-default", blank, "-in", old, "-o", out, "-razdoblje", "2022-12"}
-        << "log_convertNP.txt" << "pretvoriNP";
+        << "log_convertNP.txt";
+    QTest::newRow("convert NP GFI, slots given in another order keep the mode's order")
+        << "pretvoriNP" << QStringList{"-o", out, "-in", old, "-default", blank} << "2022-12"
+        << QStringList{"-mode", "pretvoriNP", "-default", blank, "-in", old, "-o", out, "-razdoblje", "2022-12"}
+        << "log_convertNP.txt";
     QTest::newRow("convert NP GFI, only the period")
-        << Op::KonvertirajNPGFI << QStringList{kUnset, kUnset} << QStringList{} << QStringList{kUnset} << "2022-06"
-        << QStringList{"-mode", "pretvoriNP", "-razdoblje", "2022-06"} << "log_convertNP.txt" << "pretvoriNP";
+        << "pretvoriNP" << QStringList{"-default", kUnset, "-in", kUnset, "-o", kUnset} << "2022-06"
+        << QStringList{"-mode", "pretvoriNP", "-razdoblje", "2022-06"} << "log_convertNP.txt";
     QTest::newRow("convert NP GFI, empty period left out")
-        << Op::KonvertirajNPGFI << QStringList{blank, kUnset} << QStringList{} << QStringList{out} << QString()
-        << QStringList{"-mode", "pretvoriNP", "-default", blank, "-o", out} << "log_convertNP.txt" << "pretvoriNP";
+        << "pretvoriNP" << QStringList{"-default", blank, "-in", kUnset, "-o", out} << QString()
+        << QStringList{"-mode", "pretvoriNP", "-default", blank, "-o", out} << "log_convertNP.txt";
 }
 
 void RunnerTest::singleFileJobs()
 {
-    QFETCH(Op, op);
-    QFETCH(QStringList, mandatory);
-    QFETCH(QStringList, optional);
-    QFETCH(QStringList, output);
+    QFETCH(QString, mode);
+    QFETCH(QStringList, given);
     QFETCH(QString, period);
     QFETCH(QStringList, expected);
     QFETCH(QString, logName);
-    QFETCH(QString, mode);
 
     FakeConverter converter;
     converter.install(QStringLiteral("echo SUCCESS"));
@@ -202,9 +227,7 @@ void RunnerTest::singleFileJobs()
     StreamRecorder progress(runner.stream().controller());
     StreamRecorder messages(runner.messageStream().controller());
 
-    QVERIFY(runToEnd(runner, [&] {
-        start(runner, op, slotList(mandatory), slotList(optional), slotList(output), period);
-    }));
+    QVERIFY(runToEnd(runner, [&] { start(runner, mode, given, period); }));
 
     QCOMPARE(progressTexts(progress.values), (QStringList{kStartProgressText, QString()}));
     QCOMPARE(messages.values.size(), std::size_t(1));
@@ -234,7 +257,7 @@ void RunnerTest::outputKeptWholeAsUtf8()
     CallConverter runner(converter.settings());
     StreamRecorder messages(runner.messageStream().controller());
 
-    QVERIFY(runToEnd(runner, [&] { runner.callMethodKonvertirajGFI({}, {}); }));
+    QVERIFY(runToEnd(runner, [&] { start(runner, "pretvoriGFI", {}); }));
 
     const QString result = outputOf(messages.values.at(0));
     QVERIFY(result.endsWith(QStringLiteral("GREŠKA Nije odabrana izlazna putanja\r\nObrađeno: čćžšđ\r\n"
@@ -251,7 +274,7 @@ void RunnerTest::resultClearedAfterTheDelay()
     CallConverter runner(converter.settings(std::chrono::milliseconds(100), std::chrono::milliseconds(600)));
     StreamRecorder messages(runner.messageStream().controller());
 
-    QVERIFY(runToEnd(runner, [&] { runner.callMethodKonvertirajGFI({}, {}); }));
+    QVERIFY(runToEnd(runner, [&] { start(runner, "pretvoriGFI", {}); }));
     QElapsedTimer sinceEnd;
     sinceEnd.start();
 
@@ -277,14 +300,14 @@ void RunnerTest::eachModeKeepsItsOwnLog()
     const QString npLog = converter.exeDir + QStringLiteral("/log_convertNP.txt");
 
     saying("first GFI run\n");
-    QVERIFY(runToEnd(runner, [&] { runner.callMethodKonvertirajGFI({}, {}); }));
+    QVERIFY(runToEnd(runner, [&] { start(runner, "pretvoriGFI", {}); }));
     saying("NP run\n");
-    QVERIFY(runToEnd(runner, [&] { runner.callMethodKonvertirajNPGFI({}, {}, QStringLiteral("2022-12")); }));
+    QVERIFY(runToEnd(runner, [&] { start(runner, "pretvoriNP", {}, QStringLiteral("2022-12")); }));
     QVERIFY(readText(gfiLog).endsWith(QLatin1String("first GFI run\n")));
     QVERIFY(readText(npLog).endsWith(QLatin1String("NP run\n")));
 
     saying("second GFI run\n");
-    QVERIFY(runToEnd(runner, [&] { runner.callMethodKonvertirajGFI({}, {}); }));
+    QVERIFY(runToEnd(runner, [&] { start(runner, "pretvoriGFI", {}); }));
     QVERIFY(readText(gfiLog).endsWith(QLatin1String("second GFI run\n")));
     QVERIFY(!readText(gfiLog).contains(QLatin1String("first")));
     QVERIFY(readText(npLog).endsWith(QLatin1String("NP run\n")));
@@ -292,17 +315,17 @@ void RunnerTest::eachModeKeepsItsOwnLog()
 
 void RunnerTest::folderJobListsWorkbooks_data()
 {
-    QTest::addColumn<Op>("op");
+    QTest::addColumn<QString>("mode");
     QTest::addColumn<bool>("withOutput");
-    QTest::newRow("GFI, output folder set") << Op::GFIVisestruko << true;
-    QTest::newRow("GFI, no output folder") << Op::GFIVisestruko << false;
-    QTest::newRow("NP GFI, output folder set") << Op::NPGFIVisestruko << true;
-    QTest::newRow("NP GFI, no output folder") << Op::NPGFIVisestruko << false;
+    QTest::newRow("GFI, output folder set") << "pretvoriGFIMultiple" << true;
+    QTest::newRow("GFI, no output folder") << "pretvoriGFIMultiple" << false;
+    QTest::newRow("NP GFI, output folder set") << "pretvoriNPMultiple" << true;
+    QTest::newRow("NP GFI, no output folder") << "pretvoriNPMultiple" << false;
 }
 
 void RunnerTest::folderJobListsWorkbooks()
 {
-    QFETCH(Op, op);
+    QFETCH(QString, mode);
     QFETCH(bool, withOutput);
 
     FakeConverter converter;
@@ -317,10 +340,10 @@ void RunnerTest::folderJobListsWorkbooks()
 
     CallConverter runner(converter.settings());
     StreamRecorder messages(runner.messageStream().controller());
-    const bool gfi = op == Op::GFIVisestruko;
-    const MyFileList mandatory = gfi ? slotList({input, blank}) : slotList({blank, input});
-    const MyFileList outputs = slotList({withOutput ? output : kUnset});
-    QVERIFY(runToEnd(runner, [&] { start(runner, op, mandatory, {}, outputs, QStringLiteral("2022-12")); }));
+    const bool gfi = mode == QLatin1String("pretvoriGFIMultiple");
+    QStringList given = gfi ? QStringList{"-in", input, "-default", blank} : QStringList{"-default", blank, "-in", input};
+    given << "-o" << (withOutput ? output : kUnset);
+    QVERIFY(runToEnd(runner, [&] { start(runner, mode, given, QStringLiteral("2022-12")); }));
 
     // Any case of the extension counts; the name with a comma would be split
     // by the converter, so it is left out and named at the top of the log.
@@ -366,7 +389,7 @@ void RunnerTest::folderJobWithoutWorkbooks()
     StreamRecorder progress(runner.stream().controller());
     StreamRecorder messages(runner.messageStream().controller());
     QVERIFY(runToEnd(runner, [&] {
-        runner.callMethodKonvertirajGFIVisestruko(slotList({input, kUnset}), slotList({kUnset}));
+        start(runner, "pretvoriGFIMultiple", {"-in", input, "-default", kUnset, "-o", kUnset});
     }));
 
     QCOMPARE(FakeConverter::argumentsIn(outputOf(messages.values.at(0))),
@@ -414,8 +437,7 @@ void RunnerTest::folderProgressCountsNewWorkbooks()
     CallConverter runner(converter.settings(std::chrono::milliseconds(100)));
     StreamRecorder progress(runner.stream().controller());
     QVERIFY(runToEnd(runner, [&] {
-        runner.callMethodKonvertirajGFIVisestruko(slotList({input, kUnset}),
-                                                  slotList({withOutput ? output : kUnset}));
+        start(runner, "pretvoriGFIMultiple", {"-in", input, "-default", kUnset, "-o", withOutput ? output : kUnset});
     }));
 
     const QStringList texts = progressTexts(progress.values);
@@ -449,9 +471,8 @@ void RunnerTest::folderJobWithoutInputFolderEndsAtOnce()
     StreamRecorder messages(runner.messageStream().controller());
 
     QSignalSpy ended(&runner, &CallConverter::jobEnded);
-    runner.callMethodKonvertirajGFIVisestruko(slotList({kUnset, QStringLiteral("/x/prazan.xls")}), {});
-    runner.callMethodKonvertirajNPGFIVisestruko(slotList({QStringLiteral("/x/predlozak.xls")}), {},
-                                                QStringLiteral("2022-12"));
+    start(runner, "pretvoriGFIMultiple", {"-in", kUnset, "-default", "/x/prazan.xls"});
+    start(runner, "pretvoriNPMultiple", {"-default", "/x/predlozak.xls"}, QStringLiteral("2022-12"));
     QCOMPARE(ended.size(), 2);
     QTest::qWait(300);
 
@@ -482,13 +503,13 @@ void RunnerTest::failuresStillEndTheJob()
     const QString input = converter.scratch(QStringLiteral("ulaz"));
     QVERIFY(QDir().mkpath(input));
     touch(input + QStringLiteral("/a.xls"));
-    MyFileList mandatory = slotList({input});
+    QStringList given{"-in", input};
     bool folderJob = true;
     if (failure == QLatin1String("missing converter")) {
         settings.converterPath = converter.scratch(QStringLiteral("nowhere/vetrano_convert"));
         folderJob = false;
     } else if (failure == QLatin1String("missing folder")) {
-        mandatory = slotList({converter.scratch(QStringLiteral("no such folder"))});
+        given = QStringList{"-in", converter.scratch(QStringLiteral("no such folder"))};
     } else {
         // A folder below a plain file can be neither created nor written, even by root.
         touch(converter.scratch(QStringLiteral("plain")));
@@ -500,10 +521,7 @@ void RunnerTest::failuresStillEndTheJob()
     StreamRecorder progress(runner.stream().controller());
     StreamRecorder messages(runner.messageStream().controller());
     QVERIFY(runToEnd(runner, [&] {
-        if (folderJob)
-            runner.callMethodKonvertirajGFIVisestruko(mandatory, {});
-        else
-            runner.callMethodKonvertirajGFI(mandatory, {});
+        start(runner, folderJob ? "pretvoriGFIMultiple" : "pretvoriGFI", given);
     }));
 
     QCOMPARE(progressTexts(progress.values).last(), QString());
@@ -535,7 +553,7 @@ void RunnerTest::logFallsBackToUserFolder()
     CallConverter runner(settings);
     StreamRecorder messages(runner.messageStream().controller());
 
-    QVERIFY(runToEnd(runner, [&] { runner.callMethodKonvertirajNPGFI({}, {}, QStringLiteral("2022-12")); }));
+    QVERIFY(runToEnd(runner, [&] { start(runner, "pretvoriNP", {}, QStringLiteral("2022-12")); }));
 
     QCOMPARE(messages.values.size(), std::size_t(1));
     QVERIFY(outputOf(messages.values.front()).endsWith(QLatin1String("SUCCESS\n")));
@@ -726,28 +744,29 @@ void RunnerTest::outcomeTexts()
 
 void RunnerTest::resultPathOfSingleFormJobs_data()
 {
-    QTest::addColumn<Op>("op");
-    QTest::addColumn<QStringList>("mandatory");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("given");
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("converterSays");
     QTest::addColumn<QString>("resultPath");
 
-    QTest::newRow("output path") << Op::KonvertirajGFI << QStringList{"/a/stari.xls", "/a/prazan.xls"} << "/b/novi.xls"
+    QTest::newRow("output path") << "pretvoriGFI" << QStringList{"-in", "/a/stari.xls", "-default", "/a/prazan.xls"} << "/b/novi.xls"
                                  << "SUCCESS" << "/b/novi.xls";
     QTest::newRow("no output: the input is replaced")
-        << Op::KonvertirajGFI << QStringList{"/a/stari.xls", "/a/prazan.xls"} << QString() << "SUCCESS" << "/a/stari.xls";
+        << "pretvoriGFI" << QStringList{"-in", "/a/stari.xls", "-default", "/a/prazan.xls"} << QString() << "SUCCESS"
+        << "/a/stari.xls";
     QTest::newRow("no output, fill: the blank form is replaced")
-        << Op::PopuniSve << QStringList{"/a/prazan.xls"} << QString() << "SUCCESS" << "/a/prazan.xls";
+        << "popuni" << QStringList{"-default", "/a/prazan.xls"} << QString() << "SUCCESS" << "/a/prazan.xls";
     QTest::newRow("input could not be replaced")
-        << Op::KonvertirajNPGFI << QStringList{"/a/np predlozak.xls", "/a.b/NP.2022.xls"} << QString()
+        << "pretvoriNP" << QStringList{"-default", "/a/np predlozak.xls", "-in", "/a.b/NP.2022.xls"} << QString()
         << "GREŠKA Nije moguca izmjena ulazne datoteke, rezultat se sprema sa dodatkom 'converted'\nSUCCESS"
         << "/a.b/NP.2022_converted.xls";
 }
 
 void RunnerTest::resultPathOfSingleFormJobs()
 {
-    QFETCH(Op, op);
-    QFETCH(QStringList, mandatory);
+    QFETCH(QString, mode);
+    QFETCH(QStringList, given);
     QFETCH(QString, output);
     QFETCH(QString, converterSays);
     QFETCH(QString, resultPath);
@@ -757,7 +776,7 @@ void RunnerTest::resultPathOfSingleFormJobs()
     CallConverter runner(converter.settings());
     StreamRecorder results(runner.resultStream().controller());
     QVERIFY(runToEnd(runner, [&] {
-        start(runner, op, slotList(mandatory), {}, slotList({output.isEmpty() ? kUnset : output}), QStringLiteral("2022-12"));
+        start(runner, mode, given + QStringList{"-o", output.isEmpty() ? kUnset : output}, QStringLiteral("2022-12"));
     }));
     QCOMPARE(results.values.size(), std::size_t(2));
     QVERIFY(!results.values.front());
@@ -776,7 +795,7 @@ void RunnerTest::stoppingKillsAConverterThatDoesNotEnd()
     QVERIFY(!runner.isRunning());
 
     QSignalSpy ended(&runner, &CallConverter::jobEnded);
-    runner.callMethodKonvertirajGFI({}, {});
+    start(runner, "pretvoriGFI", {});
     QVERIFY(runner.isRunning());
     QTest::qWait(300);
     QElapsedTimer sinceStop;
@@ -811,8 +830,7 @@ void RunnerTest::stoppedFolderJobCountsWhatWasDelivered()
                           .arg(output));
     CallConverter runner(converter.settings());
     QSignalSpy ended(&runner, &CallConverter::jobEnded);
-    runner.callMethodKonvertirajGFIVisestruko(slotList({input, QStringLiteral("/obrasci/prazan.xls")}),
-                                              slotList({output}));
+    start(runner, "pretvoriGFIMultiple", {"-in", input, "-default", "/obrasci/prazan.xls", "-o", output});
     QTRY_VERIFY(QFileInfo::exists(output + QStringLiteral("/a.xls")));
     runner.stopJobs(kStoppedByUserLine);
     QVERIFY(ended.wait(10000));

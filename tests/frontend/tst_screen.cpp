@@ -31,6 +31,8 @@ private slots:
     void kalvexSwitchRestoresOrDropsTheExportPaths();
     void fillPageJobsFollowTheSwitches();
     void periodDropdownOnNpPages();
+    void eachSlotGoesWithItsFlag_data();
+    void eachSlotGoesWithItsFlag();
     void buttonFollowsTheRunningJob();
     void bannerLooks_data();
     void bannerLooks();
@@ -232,6 +234,51 @@ void ScreenTest::periodDropdownOnNpPages()
     QCOMPARE(f.find<QComboBox>(QStringLiteral("periodBox"))->currentText(), QStringLiteral("2022-12"));
     f.select(4);
     QCOMPARE(f.find<QComboBox>(QStringLiteral("periodBox"))->currentText(), QStringLiteral("2022-06"));
+}
+
+void ScreenTest::eachSlotGoesWithItsFlag_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QStringList>("expected");
+
+    // The required cards get "/obrasci/1.xls", "/obrasci/2.xls" in the order
+    // shown, a folder card a folder whose only form is "{forms}"; the order
+    // sent is the converter's, not the page's.
+    QTest::newRow("GFI") << 2
+                         << QStringList{"-mode", "pretvoriGFI", "-in", "/obrasci/1.xls", "-default", "/obrasci/2.xls",
+                                        "-o", "/obrasci/izlaz", "-izvjesce"};
+    QTest::newRow("GFI folder") << 3
+                                << QStringList{"-mode", "pretvoriGFIMultiple", "-in", "{forms}", "-default",
+                                               "/obrasci/2.xls", "-o", "/obrasci/izlaz", "-izvjesce"};
+    QTest::newRow("NP GFI") << 4
+                            << QStringList{"-mode", "pretvoriNP", "-default", "/obrasci/1.xls", "-in", "/obrasci/2.xls",
+                                           "-o", "/obrasci/izlaz", "-razdoblje", "2022-12", "-izvjesce"};
+    QTest::newRow("NP GFI folder") << 5
+                                   << QStringList{"-mode", "pretvoriNPMultiple", "-default", "/obrasci/1.xls", "-in",
+                                                  "{forms}", "-o", "/obrasci/izlaz", "-razdoblje", "2022-12",
+                                                  "-izvjesce"};
+}
+
+void ScreenTest::eachSlotGoesWithItsFlag()
+{
+    QFETCH(int, index);
+    QFETCH(QStringList, expected);
+
+    QTemporaryDir folder;
+    const QString form = folder.filePath(QStringLiteral("a.xls"));
+    QVERIFY(QFile(form).open(QIODevice::WriteOnly));
+    expected.replaceInStrings(QStringLiteral("{forms}"), form);
+
+    Fixture f;
+    f.select(index);
+    const QList<MyFileItem*> cards = f.cards(QStringLiteral("mandatoryRow"));
+    QCOMPARE(cards.size(), 2);
+    for (int i = 0; i < cards.size(); ++i) {
+        const bool isFolder = cards[i]->file()->type == MyFileType::dir;
+        f.choose(QStringLiteral("mandatoryRow"), i, isFolder ? folder.path() : QStringLiteral("/obrasci/%1.xls").arg(i + 1));
+    }
+    f.choose(QStringLiteral("outputRow"), 0, QStringLiteral("/obrasci/izlaz"));
+    QCOMPARE(f.run(), expected);
 }
 
 void ScreenTest::buttonFollowsTheRunningJob()
