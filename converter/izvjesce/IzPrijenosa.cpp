@@ -28,7 +28,7 @@ ListIzvjesca listIzPrijenosa(const SheetZaPopunjavanje& list, const std::vector<
     for (const PrenesenRedak& p : redci) {
         if (p.aop.isEmpty()) continue;
         RedakIzvjesca r;
-        r.red = p.row;
+        r.red = p.red;
         r.aop = oznaka(p.aop);
         r.prosli_iznos = iznos(p.stara);
         r.zbrojni = sadrziOznaku(list.formule_red, p.aop);

@@ -93,7 +93,7 @@ void IzvjesceObrasca::prijenos(const workbook::Workbook& staroKnjiga, const work
     for (const SheetZaPopunjavanje& raspored : listovi) {
         std::vector<PrenesenRedak> lista;
         for (const PrenesenRedak& p : redci) {
-            if (p.sheet == raspored.sheet_name) lista.push_back(p);
+            if (p.list == raspored.sheet_name) lista.push_back(p);
         }
         izvjesce::ListIzvjesca list = izvjesce::listIzPrijenosa(raspored, lista, z.preracun);
         const workbook::Sheet& sheet = novi.sheet(raspored.sheet_name);
@@ -115,8 +115,8 @@ void IzvjesceObrasca::prijenos(const workbook::Workbook& staroKnjiga, const work
         for (const PrenesenRedak& p : lista) {
             if (!p.upisana || sadrziOznaku(raspored.formule_red, p.aop)) continue;
             const auto r = std::find_if(list.redci.begin(), list.redci.end(),
-                                        [&](const izvjesce::RedakIzvjesca& x) { return x.red == p.row; });
-            usporedbe_.push_back({raspored.sheet_name, p.row, stupac, r == list.redci.end() ? kPraznaOznaka : r->aop,
+                                        [&](const izvjesce::RedakIzvjesca& x) { return x.red == p.red; });
+            usporedbe_.push_back({raspored.sheet_name, p.red, stupac, r == list.redci.end() ? kPraznaOznaka : r->aop,
                                   vrijednostZaProvjeru(*p.upisana), false});
         }
         for (const izvjesce::RedakIzvjesca& r : list.redci) {

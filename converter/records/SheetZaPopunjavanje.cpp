@@ -268,7 +268,7 @@ std::vector<PrenesenRedak> SheetZaPopunjavanje::prebaciGodinuGFIUzNoviObrazac(co
 
 void SheetZaPopunjavanje::ispisiPrijenos(const std::vector<PrenesenRedak>& redci, Output& out) const {
     for (const PrenesenRedak& redak : redci) {
-        out.line("currently on AOP " + redak.aop.toString() + ", red " + std::to_string(redak.row) + " column " +
+        out.line("currently on AOP " + redak.aop.toString() + ", red " + std::to_string(redak.red) + " column " +
                  std::to_string(aop_column));
         if (!redak.aop.isEmpty() && redak.stara.isNumber() && sadrziOznaku(formule_red, redak.aop)) {
             out.line("aop " + redak.aop.toString() + " formula");

@@ -34,8 +34,8 @@ struct RasporedListe {
 // what went into the previous-year column of the new form (nothing when the
 // row was left alone).
 struct PrenesenRedak {
-    std::string sheet;
-    int row = 0;
+    std::string list;
+    int red = 0;
     xlsx::CellValue aop;
     xlsx::CellValue stara;
     std::optional<xlsx::CellValue> upisana;
