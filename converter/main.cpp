@@ -44,9 +44,11 @@ int main(int argc, char** argv) {
     const vetrano::ModeEntry* selected = vetrano::selectMode(modes, args, out);
     if (!selected) return 0;
     vetrano::office::RunOffices offices(args.value("-default").value_or(""), out);
-    // LibreOffice's start is most of a single form's time: it runs while the
-    // files are checked.
-    offices.startSoon();
+    // Our own engine makes the forms unless -ured asks for the office path.
+    const bool ownEngine = !args.has("-ured");
+    // On the office path LibreOffice's start is most of a single form's time:
+    // it runs while the files are checked.
+    if (!ownEngine) offices.startSoon();
     vetrano::base::RealFileSystem files;
     // The working files live in the directory the run was started in; when
     // that cannot be told, the working-directory lock below fails and says so.
@@ -58,8 +60,9 @@ int main(int argc, char** argv) {
     if (const auto folder = vetrano::delivery::backupFolderForRun(sada.year, sada.month, sada.day, sada.hour, sada.minute,
                                                                 sada.second))
         backup.emplace(files, *folder);
-    vetrano::ModeContext context{args, out, offices.office(), offices.libreOffice(), files, today, workingFolder, sada,
-                                 offices.instances(), backup ? &*backup : nullptr};
+    vetrano::ModeContext context{args,      out,  offices.office(),    offices.libreOffice(),        files,
+                                 today,     workingFolder, sada,       offices.instances(), backup ? &*backup : nullptr,
+                                 ownEngine, [&offices] { return offices.unavailable(); }};
 
     // The working files have fixed names in the working directory: a second
     // run there waits for this one instead of mixing their forms.

@@ -3,6 +3,8 @@
 #include "base/InterruptCleanup.h"
 #include "base/ReadLimit.h"
 
+#include <cerrno>
+#include <fstream>
 #include <random>
 
 #ifdef _WIN32
@@ -144,6 +146,29 @@ FileRefusal RealFileSystem::readRefusal(const std::string& path) {
     if (size > kMaxReadBytes) return FileRefusal::TooLarge;
     if (size == 0) return FileRefusal::Empty;
     return FileRefusal::None;
+}
+
+std::string RealFileSystem::read(const std::string& path) {
+    const FileRefusal refusal = readRefusal(path);
+    if (refusal != FileRefusal::None && refusal != FileRefusal::Empty)
+        throw FileSystemError(FileOperation::Read, path, refusal);
+    errno = 0;
+    std::ifstream in(toPath(path), std::ios::binary);
+    if (!in) {
+        const int error = errno;
+        throw FileSystemError(FileOperation::Read, path,
+                              error ? std::error_code(error, std::generic_category())
+                                    : std::make_error_code(std::errc::io_error));
+    }
+    std::string content;
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        content.append(buffer, static_cast<std::size_t>(in.gcount()));
+        // A file that grows while it is read is held to the same bound.
+        if (content.size() > kMaxReadBytes) throw FileSystemError(FileOperation::Read, path, FileRefusal::TooLarge);
+    }
+    if (in.bad()) throw FileSystemError(FileOperation::Read, path, std::make_error_code(std::errc::io_error));
+    return content;
 }
 
 void RealFileSystem::remove(const std::string& path) {

@@ -65,6 +65,9 @@ public:
     // name in a URL), a copy under a UTF-8 name in a private temporary folder
     // that lives as long as this object. The path itself when no copy can be made.
     virtual std::string officeReadable(const std::string& path) = 0;
+    // The whole content of a file the run reads as a form. Throws
+    // FileSystemError, also when readRefusal would refuse the file.
+    virtual std::string read(const std::string& path) = 0;
     // Removes a file if there is one. Throws FileSystemError.
     virtual void remove(const std::string& path) = 0;
     // Puts `from` at `to` in one step, replacing a file there: readers see the
@@ -100,6 +103,7 @@ public:
     std::string officeReadable(const std::string& path) override;
     bool isReadOnly(const std::string& path) override;
     FileRefusal readRefusal(const std::string& path) override;
+    std::string read(const std::string& path) override;
     void remove(const std::string& path) override;
     void replace(const std::string& from, const std::string& to) override;
     std::string absolute(const std::string& path) override;

@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kWorker = ".vetrano_instanca.";
 constexpr const char* kBridge = ".vetrano_convert.";
 constexpr const char* kSave = ".vetrano_spremanje.";
+constexpr const char* kEngine = ".vetrano_obrazac.";
 
 // `text` is one or more groups of digits, each group followed by a dot, then
 // `ending`.
@@ -59,6 +60,10 @@ std::optional<long> saveFolderProcess(const std::string& name) {
     }
 }
 
+std::string engineFolderName(long process, std::size_t number) {
+    return kEngine + std::to_string(process) + "." + std::to_string(number) + ".d";
+}
+
 std::string writeProbeName(long process) { return kBridge + std::to_string(process) + ".probe"; }
 
 bool isLeftoverName(const std::string& name, const std::set<std::string>& fixedWorkingNames) {
@@ -67,7 +72,8 @@ bool isLeftoverName(const std::string& name, const std::set<std::string>& fixedW
     if (name.size() > lockPrefix.size() + 1 && name.rfind(lockPrefix, 0) == 0 && name.back() == '#')
         return fixedWorkingNames.count(name.substr(lockPrefix.size(), name.size() - lockPrefix.size() - 1)) > 0;
     std::string rest;
-    if (after(name, kWorker, rest) || after(name, kSave, rest)) return numberedThen(rest, "d");
+    if (after(name, kWorker, rest) || after(name, kSave, rest) || after(name, kEngine, rest))
+        return numberedThen(rest, "d");
     if (after(name, kBridge, rest)) return numberedThen(rest, "d") || numberedThen(rest, "probe");
     return false;
 }

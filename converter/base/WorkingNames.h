@@ -31,6 +31,10 @@ std::string saveFolderName(long process, std::size_t number);
 // The process a save folder's name names; none for any other name.
 std::optional<long> saveFolderProcess(const std::string& name);
 
+// The folder our own engine writes one form's result in before it is
+// delivered.
+std::string engineFolderName(long process, std::size_t number);
+
 // The file that tells whether the folder can be written.
 std::string writeProbeName(long process);
 

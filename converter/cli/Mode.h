@@ -48,6 +48,12 @@ struct ModeContext {
     office::OfficeInstances* instances = nullptr;
     // Where a form the run replaces in place is kept first; none keeps nothing.
     delivery::InputBackup* backup = nullptr;
+    // Our own engine makes the forms, and the office path only those it
+    // declines; false: the office path makes every form.
+    bool ownEngine = false;
+    // Why no office application can run here, in Croatian; none when one can
+    // (or when nobody asked).
+    std::function<std::optional<std::string>()> officeUnavailable = {};
 };
 
 // One job of the converter, selected by -mode. A mode reports every failure

@@ -57,8 +57,9 @@ void ResultDelivery::putInPlace(const std::string& result, const std::string& de
     base::forgetOnInterrupt(target);
 }
 
-Delivered ResultDelivery::deliver(const std::string& result, const std::string& shownResult, const std::string& input,
-                                  const std::optional<std::string>& output, const ResultCheck& check) {
+XlsResult ResultDelivery::deliver(ResultWriter writer, const std::string& result, const std::string& shownResult,
+                                  const std::string& input, const std::optional<std::string>& output,
+                                  const ResultCheck& check) {
     if (!files_.exists(result)) throw MissingResultError(shownResult);
 
     // An empty -o is a value like any other: it names no file, and the save fails.
@@ -81,12 +82,12 @@ Delivered ResultDelivery::deliver(const std::string& result, const std::string& 
     try {
         if (!inPlace) {
             putInPlace(result, destination);
-            return {destination, false};
+            return {writer, destination, false};
         }
         if (!files_.isReadOnly(input) && (deliveredAlready(input) || keepOriginal(input))) {
             try {
                 putInPlace(result, input);
-                return {input, false};
+                return {writer, input, false};
             } catch (const base::FileSystemError& failure) {
                 if (failure.refusal() == base::FileRefusal::AlreadyDelivered) throw;
             } catch (const std::exception&) {
@@ -96,7 +97,7 @@ Delivered ResultDelivery::deliver(const std::string& result, const std::string& 
         out_.err(contract::kInputNotReplaceable);
         const std::string converted = convertedName(input);
         putInPlace(result, converted);
-        return {converted, true};
+        return {writer, converted, true};
     } catch (const std::exception&) {
         keepUndelivered(result, input);
         throw;

@@ -72,8 +72,13 @@ private:
     std::set<std::string> targets_;
 };
 
-// Where a delivered result lies now.
-struct Delivered {
+// Who wrote the final .xls: the office application, LibreOffice's command
+// line, or our own engine.
+enum class ResultWriter { Automation, LibreOffice, Engine };
+
+// A delivered result: who wrote it and where it lies now.
+struct XlsResult {
+    ResultWriter writer = ResultWriter::Automation;
     std::string path;
     bool underConvertedName = false;
 };
@@ -96,14 +101,15 @@ public:
     void shareDeliveries(std::shared_ptr<DeliveredDestinations> delivered) { delivered_ = std::move(delivered); }
     void setKeepFolder(std::string folder) { keepFolder_ = std::move(folder); }
 
-    // Delivers the result at `result` (an absolute path; `shownResult` names it
-    // in a failure). `input` is the form the result belongs to; `output` the
+    // Delivers the result `writer` made at `result` (an absolute path;
+    // `shownResult` names it in a failure). `input` is the form the result belongs to; `output` the
     // value of -o, none when it was not given. With `check`, the result is
     // delivered only when the check passes. Throws MissingResultError,
     // RejectedResultError, or FileSystemError when it could not be put at its
     // destination (or under the _converted name).
-    Delivered deliver(const std::string& result, const std::string& shownResult, const std::string& input,
-                      const std::optional<std::string>& output, const ResultCheck& check = {});
+    XlsResult deliver(ResultWriter writer, const std::string& result, const std::string& shownResult,
+                      const std::string& input, const std::optional<std::string>& output,
+                      const ResultCheck& check = {});
 
     // A path this delivery has made the user's: a delivered result, or one
     // kept after a failed delivery. Nothing may remove it.

@@ -16,7 +16,7 @@ struct IshodObrasca {
     explicit IshodObrasca(std::string form) : ulaz(std::move(form)) {}
 
     std::string ulaz;
-    std::optional<office::XlsResult> isporuka;
+    std::optional<delivery::XlsResult> isporuka;
     std::optional<std::string> neuspjeh;
     // Delivered, but not all the run was given went into it: a source that
     // could not be read, a rejected line, a value of the wrong kind.

@@ -9,8 +9,11 @@
 #include "izvjesce/IzPrijenosa.h"
 #include "izvjesce/Iznos.h"
 #include "izvjesce/Zbrojevi.h"
+#include "modes/OpisNeuspjeha.h"
 #include "prijenos/PrijenosIznosa.h"
+#include "workbook/XlsWorkbook.h"
 #include "workbook/XlsxWorkbook.h"
+#include "xls/core/Errors.h"
 #include "xlsx/Errors.h"
 
 namespace vetrano {
@@ -134,42 +137,41 @@ void IzvjesceObrasca::prijenos(const workbook::Workbook& staroKnjiga, const work
     }
 }
 
-void IzvjesceObrasca::procitaj(const std::string& gotov) {
+void IzvjesceObrasca::usporedi(workbook::Workbook& procitano) {
     izvjesce::IshodProvjere& provjera = izvjesce_.provjera;
-    provjera = {};
+    for (const Usporedba& u : usporedbe_) {
+        const VrijednostProvjere pronadeno = vrijednostZaProvjeru(procitano.sheet(u.list).cell(u.red, u.stupac));
+        if (jednako(u.ocekivano, pronadeno, u.iznos)) {
+            ++provjera.provjereno;
+        } else {
+            provjera.razlike.push_back({u.list, u.red, u.stupac, u.aop, u.ocekivano, pronadeno});
+        }
+    }
+}
+
+// Our own reader does not take the delivered form (it never declines what it
+// wrote itself): the office path converts it to be read.
+void IzvjesceObrasca::procitajUredom(const std::string& gotov) {
     base::FileSystem& files = ctx_.files;
     // The working copy of the read-back lives in a folder of its own, so that
     // LibreOffice, which names its copy after the delivered file, cannot write
     // over a workbook of the user's that happens to share that name.
     const std::string mapa = base::fromPath(base::toPath(ctx_.workingFolder) / base::kReadBackFolder);
-    office::BridgeProfile profil = profil_;
-    profil.workingCopies = {"isporuceni.xlsx"};
-    profil.instance = office::ExcelInstance::PerOperation;
-    profil.printsInputFolder = false;
-    profil.libreConvertsIntoOutputFolder = false;
-    profil.libreErrorToXlsx.clear();
     try {
         files.makeFreshFolder(mapa);
         base::removeFilesOnInterrupt(mapa, "", true);
         // The bridge's own lines about the office application are no part of
         // the verification; a read-back that fails says so below.
         RecordingOutput tiho;
-        office::FormatBridge bridge(ctx_.office, ctx_.libreOffice, files, tiho, profil, mapa);
+        office::FormatBridge bridge(ctx_.office, ctx_.libreOffice, files, tiho,
+                                    office::BridgeProfile::plainCopy(profil_, "isporuceni.xlsx"), mapa);
         const std::string kopija = bridge.inWorkingFolder(bridge.xlsTOxlsx({gotov}).at(0));
         if (!files.exists(kopija)) throw std::runtime_error("nije ga moguće pretvoriti za čitanje");
-        const auto procitano = workbook::XlsxWorkbook::open(kopija);
-        for (const Usporedba& u : usporedbe_) {
-            const VrijednostProvjere pronadeno = vrijednostZaProvjeru(procitano->sheet(u.list).cell(u.red, u.stupac));
-            if (jednako(u.ocekivano, pronadeno, u.iznos)) {
-                ++provjera.provjereno;
-            } else {
-                provjera.razlike.push_back({u.list, u.red, u.stupac, u.aop, u.ocekivano, pronadeno});
-            }
-        }
+        usporedi(*workbook::XlsxWorkbook::open(kopija));
     } catch (const std::exception& e) {
-        provjera.provjereno = 0;
-        provjera.razlike.clear();
-        provjera.neuspjeh = "gotov obrazac nije pročitan: " + std::string(e.what());
+        izvjesce_.provjera.provjereno = 0;
+        izvjesce_.provjera.razlike.clear();
+        izvjesce_.provjera.neuspjeh = "gotov obrazac nije pročitan: " + std::string(e.what());
     }
     try {
         files.removeTree(mapa);
@@ -178,6 +180,32 @@ void IzvjesceObrasca::procitaj(const std::string& gotov) {
         // next run in this folder removes it.
     }
     base::forgetFilesOnInterrupt(mapa, "");
+}
+
+void IzvjesceObrasca::procitaj(const std::string& gotov) {
+    izvjesce::IshodProvjere& provjera = izvjesce_.provjera;
+    provjera = {};
+    std::unique_ptr<workbook::Workbook> procitano;
+    try {
+        procitano = workbook::XlsWorkbook::open(gotov, ctx_.files.read(gotov));
+    } catch (const xls::ReadError& e) {
+        if (!xls::declines(e.kind())) {
+            provjera.neuspjeh = "gotov obrazac nije pročitan: " + xls::userDescription(e.kind());
+            return;
+        }
+        procitajUredom(gotov);
+        return;
+    } catch (const std::exception& e) {
+        provjera.neuspjeh = "gotov obrazac nije pročitan: " + opisNeuspjeha(e);
+        return;
+    }
+    try {
+        usporedi(*procitano);
+    } catch (const std::exception& e) {
+        provjera.provjereno = 0;
+        provjera.razlike.clear();
+        provjera.neuspjeh = "gotov obrazac nije pročitan: " + std::string(e.what());
+    }
 }
 
 bool IzvjesceObrasca::provjeri(const std::string& gotov) {
@@ -226,14 +254,14 @@ void IzvjesceObrasca::zapisi(const std::string& odrediste) {
     }
 }
 
-void isporuci(office::FormatBridge& bridge, IshodObrasca& ishod, std::optional<IzvjesceObrasca>& izvjesce,
+void isporuci(backend::FormJob& job, IshodObrasca& ishod, std::optional<IzvjesceObrasca>& izvjesce,
               const std::string& ulaz, const std::optional<std::string>& izlaz, Output& out) {
     if (!izvjesce) {
-        ishod.isporuka = bridge.xlsxTOxls(ulaz, izlaz);
+        ishod.isporuka = job.deliver(ulaz, izlaz);
         return;
     }
     try {
-        ishod.isporuka = bridge.xlsxTOxls(ulaz, izlaz, [&](const std::string& gotov) { return izvjesce->provjeri(gotov); });
+        ishod.isporuka = job.deliver(ulaz, izlaz, [&](const std::string& gotov) { return izvjesce->provjeri(gotov); });
         izvjesce->zapisi(ishod.isporuka->path);
     } catch (const delivery::RejectedResultError& e) {
         ishod.razlikeUProvjeri = true;

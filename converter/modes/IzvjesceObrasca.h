@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/FormJob.h"
 #include "cli/Mode.h"
 #include "izvjesce/Izvjesce.h"
 #include "izvjesce/IzvjesceHtml.h"
@@ -62,7 +63,11 @@ private:
         bool iznos;  // compared to the cent
     };
 
+    // Reads the delivered form back with our own reader, or through the
+    // office path for a form it declines, and compares it with what was written.
     void procitaj(const std::string& gotov);
+    void procitajUredom(const std::string& gotov);
+    void usporedi(workbook::Workbook& procitano);
 
     ModeContext& ctx_;
     office::BridgeProfile profil_;
@@ -72,11 +77,11 @@ private:
     std::string putanja_;
 };
 
-// Turns the working result into the form and delivers it; with a report, only
-// once its read-back holds what was written. A form that fails the check is
-// not delivered: `ishod` says so, and the report still goes beside where it
-// would have gone. Throws as FormatBridge::xlsxTOxls does.
-void isporuci(office::FormatBridge& bridge, IshodObrasca& ishod, std::optional<IzvjesceObrasca>& izvjesce,
+// Delivers the form `job` made; with a report, only once its read-back holds
+// what was written. A form that fails the check is not delivered: `ishod`
+// says so, and the report still goes beside where it would have gone. Throws
+// as FormJob::deliver does.
+void isporuci(backend::FormJob& job, IshodObrasca& ishod, std::optional<IzvjesceObrasca>& izvjesce,
               const std::string& ulaz, const std::optional<std::string>& izlaz, Output& out);
 
 // The value of a cell as the verification compares it: a formula by its

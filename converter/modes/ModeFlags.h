@@ -7,7 +7,8 @@
 
 namespace vetrano {
 
-// The flags each mode takes besides -mode. The front end builds its command
+// The flags each mode takes besides -mode. Every mode takes -ured, which has
+// the office path make its forms instead of our own engine. The front end builds its command
 // lines from its own table and is checked against this one, so this header
 // needs nothing but the standard library.
 struct ModeFlags {
@@ -20,21 +21,23 @@ inline const std::vector<ModeFlags>& modeFlags() {
     static const std::vector<ModeFlags> table = {
         {"popuni",
          {{"-default", K::InputFile}, {"-rs", K::InputFile}, {"-bil", K::InputFile}, {"-rdg", K::InputFile},
-          {"-dodatni", K::InputFile}, {"-o", K::OutputPath}}},
+          {"-dodatni", K::InputFile}, {"-o", K::OutputPath}, {"-ured", K::Switch}}},
         {"popuniUzPrethodno",
          {{"-in", K::InputFile}, {"-bil", K::InputFile}, {"-rdg", K::InputFile}, {"-dodatni", K::InputFile},
-          {"-o", K::OutputPath}}},
-        {"pretvoriGFI", {{"-in", K::InputFile}, {"-default", K::InputFile}, {"-o", K::OutputPath}, {"-izvjesce", K::Switch}}},
+          {"-o", K::OutputPath}, {"-ured", K::Switch}}},
+        {"pretvoriGFI",
+         {{"-in", K::InputFile}, {"-default", K::InputFile}, {"-o", K::OutputPath}, {"-izvjesce", K::Switch},
+          {"-ured", K::Switch}}},
         {"pretvoriGFIMultiple",
          {{"-in", K::InputList}, {"-default", K::InputFile}, {"-o", K::OutputPath}, {"-izvjesce", K::Switch},
-          {"-instanci", K::Text}}},
+          {"-instanci", K::Text}, {"-ured", K::Switch}}},
         {"pretvoriNP",
          {{"-default", K::InputFile}, {"-in", K::InputFile}, {"-o", K::OutputPath}, {"-razdoblje", K::Text},
-          {"-izvjesce", K::Switch}}},
+          {"-izvjesce", K::Switch}, {"-ured", K::Switch}}},
         {"pretvoriNPMultiple",
          {{"-default", K::InputFile}, {"-in", K::InputList}, {"-o", K::OutputPath}, {"-razdoblje", K::Text},
-          {"-izvjesce", K::Switch}, {"-instanci", K::Text}}},
-        {"test", {{"-in", K::InputFile}, {"-o", K::OutputPath}}},
+          {"-izvjesce", K::Switch}, {"-instanci", K::Text}, {"-ured", K::Switch}}},
+        {"test", {{"-in", K::InputFile}, {"-o", K::OutputPath}, {"-ured", K::Switch}}},
     };
     return table;
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "backend/FormJob.h"
 #include "digest/Sha256.h"
 #include "modes/ModeSupport.h"
 #include "office/FormatBridge.h"
@@ -9,6 +10,7 @@
 #include "prijenos/PrijenosIznosa.h"
 #include "prijenos/RefStrPrijenos.h"
 #include "records/RefStrOpis.h"
+#include "xls/core/Errors.h"
 #include "xlsx/Errors.h"
 
 namespace vetrano {
@@ -80,8 +82,12 @@ std::string opisRazlikeRasporeda(const RasporedSeRazlikuje& razlika, const std::
 
 std::string opisNeuspjeha(const std::exception& failure) {
     // Told in Croatian where they arise.
-    if (dynamic_cast<const ModeFailure*>(&failure) || dynamic_cast<const RasporedSeRazlikuje*>(&failure))
+    if (dynamic_cast<const ModeFailure*>(&failure) || dynamic_cast<const RasporedSeRazlikuje*>(&failure) ||
+        dynamic_cast<const backend::UnreadableForm*>(&failure))
         return failure.what();
+    if (const auto* e = dynamic_cast<const xls::WriteError*>(&failure))
+        return "Obrazac se ne može zapisati: " + xls::userDescription(e->kind()) +
+               (e->where().sheet.empty() ? std::string() : " (list " + e->where().sheet + ")");
     if (const auto office = office::describeForUser(failure)) return *office;
     if (const auto* e = dynamic_cast<const xlsx::Error*>(&failure)) return opisXlsx(*e, e->where());
     if (dynamic_cast<const PrijenosNemoguc*>(&failure))

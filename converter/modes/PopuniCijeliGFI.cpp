@@ -3,10 +3,12 @@
 #include <optional>
 
 #include "modes/IshodObrasca.h"
+#include "backend/OfficeJob.h"
 #include "modes/ModeSupport.h"
+#include "modes/NacinIzrade.h"
+#include "records/RefStrOpis.h"
 #include "modes/OpisNeuspjeha.h"
 #include "office/FormatBridge.h"
-#include "workbook/XlsxWorkbook.h"
 #include "prijenos/Geometrija.h"
 #include "text/Text.h"
 
@@ -59,49 +61,43 @@ struct Razlike {
 const Razlike kCijeliObrazac{"-default", true, &SheetZaPopunjavanje::zapisiExcel, false, {"-rs", "-bil", "-rdg", "-dodatni"}};
 const Razlike kSamoTekuca{"-in", false, &SheetZaPopunjavanje::zapisiExcelSamoTekuce, true, {"-bil", "-rdg", "-dodatni"}};
 
-// Both mode classes run the same steps, each on its own fields: they share no base.
-void popuni(PopunjavanjeGFI& mode, ModeContext& ctx, const Razlike& razlike) {
+// The form filled through `job`. A form our own engine declines escapes as
+// EngineDeclines before anything of it is delivered.
+void popuniKroz(ModeContext& ctx, backend::FormJob& job, const office::BridgeProfile& profil,
+                const Razlike& razlike, const std::string& ulaz) {
     Output& out = ctx.out;
-    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, mode.profil, ctx.workingFolder);
-    bridge.keepOriginalsIn(ctx.backup);
-    out.line(prikaziArgumente(ctx.args.tokens()));
-
     std::unique_ptr<workbook::Workbook> obrazac;
     try {
-        mode.inputxls = obaveznaVrijednost(ctx.args, razlike.ulaznaZastavica);
-        if (const auto o = izlaznaPutanja(ctx.args, mode.profil.defaultOutput);
-            o && izlazJeDrugiUlaz(ctx, *o, razlike.ostaliUlazi))
-            return;
-        mode.inputxlsxfilezakonverziju = bridge.xlsTOxlsx({mode.inputxls})[0];
-        mode.excelima = bridge.excelima();
-        obrazac = workbook::XlsxWorkbook::open(mode.inputxlsxfilezakonverziju);
+        job.prepare({ulaz}, 0);
+        obrazac = job.open(0);
         if (razlike.citaRefStr) obrazac->sheet("RefStr");
         for (const char* sheet : {"Bilanca", "RDG", "Dodatni"}) obrazac->sheet(sheet);
+    } catch (const backend::EngineDeclines&) {
+        throw;
     } catch (const std::exception& e) {
-        if (!ctx.files.exists(mode.inputxls)) {
+        if (!ctx.files.exists(ulaz)) {
             out.err("Ne postoji ulazna datoteka");
         } else {
-            out.err(opisNeuspjeha(e, radneKopije(bridge.workingCopies(), {mode.inputxls})));
+            out.err(opisNeuspjeha(e, radneKopije(job.workingCopies(), {ulaz})));
         }
         return;
     }
 
     // A source given with a value that does not fully reach the form leaves
     // it incomplete; a source not given at all is no fault of the form.
-    IshodObrasca ishod{mode.inputxls};
+    IshodObrasca ishod{ulaz};
     if (razlike.citaRefStr) {
         const bool zadan = ctx.args.value("-rs").has_value();
         try {
-            mode.refstrfile = obaveznaVrijednost(ctx.args, "-rs");
-            if (!ctx.files.exists(mode.refstrfile)) {
-                out.err("Datoteka REFSTR nije pronadena: " + mode.refstrfile);
+            const std::string refstr = obaveznaVrijednost(ctx.args, "-rs");
+            if (!ctx.files.exists(refstr)) {
+                out.err("Datoteka REFSTR nije pronadena: " + refstr);
                 out.line("RefStr not found");
                 ishod.nepotpun = true;
             } else {
-                ProcitaniOpis opis = citajRefStrPodatke(mode.refstrfile, out);
-                mode.lista_skupina = std::move(opis.lista_skupina);
+                const ProcitaniOpis opis = citajRefStrPodatke(refstr, out);
                 if (!opis.potpun) ishod.nepotpun = true;
-                upisiRefStr(mode.lista_skupina, obrazac->sheet("RefStr"));
+                upisiRefStr(opis.lista_skupina, obrazac->sheet("RefStr"));
             }
         } catch (const std::exception&) {
             out.line("RefStr not found");
@@ -114,13 +110,11 @@ void popuni(PopunjavanjeGFI& mode, ModeContext& ctx, const Razlike& razlike) {
         {"-rdg", "Datoteka RDG nije pronadena: ", "RDG exception"},
         {"-dodatni", "Datoteka DODATNO nije pronadena: ", "Dodatno exception"},
     };
-    std::string* putanje[] = {&mode.bilancafile, &mode.rdgfile, &mode.dodatnifile};
     for (int i = 0; i < 3; ++i) {
         const IzvorAOP& izvor = izvori[i];
         const bool zadan = ctx.args.value(izvor.flag).has_value();
         try {
-            std::string& putanja = *putanje[i];
-            putanja = obaveznaVrijednost(ctx.args, izvor.flag);
+            const std::string putanja = obaveznaVrijednost(ctx.args, izvor.flag);
             if (!ctx.files.exists(putanja)) {
                 const std::string poruka = izvor.nijePronadena;
                 out.err(poruka.back() == ' ' ? poruka + putanja : poruka);
@@ -144,6 +138,8 @@ void popuni(PopunjavanjeGFI& mode, ModeContext& ctx, const Razlike& razlike) {
                 continue;
             }
             (filler.*razlike.zapisi)(list, out);
+        } catch (const backend::EngineDeclines&) {
+            throw;
         } catch (const std::exception& e) {
             out.line(izvor.iznimka);
             ispisiOpis(out, e);
@@ -152,9 +148,8 @@ void popuni(PopunjavanjeGFI& mode, ModeContext& ctx, const Razlike& razlike) {
     }
 
     std::optional<std::string> izlaz;
-    if (const auto o = ctx.args.value("-o")) {
-        mode.outputxls = *o;
-        izlaz = izlaznaPutanja(ctx.args, mode.profil.defaultOutput);
+    if (ctx.args.value("-o")) {
+        izlaz = izlaznaPutanja(ctx.args, profil.defaultOutput);
     } else {
         if (razlike.bezIzlazaJeGreska) {
             out.err("Nije odabrana izlazna putanja");
@@ -164,24 +159,51 @@ void popuni(PopunjavanjeGFI& mode, ModeContext& ctx, const Razlike& razlike) {
         out.line("Nije zadana vrijednost zastavice -o");
     }
 
-    const auto ukloni = [&] {
-        ukloniRadneDatoteke(ctx.files, {mode.inputxlsxfilezakonverziju, mode.outputxlsxfilezakonverziju});
-    };
+    const auto ukloni = [&] { ukloniRadneDatoteke(ctx.files, job.workingFiles()); };
     try {
-        obrazac->save(mode.outputxlsxfilezakonverziju);
+        obrazac->save(job.resultPath());
         obrazac.reset();
-        ishod.isporuka = bridge.xlsxTOxls(mode.inputxls, izlaz);
+        ishod.isporuka = job.deliver(ulaz, izlaz);
         ispisiIshod(ishod, out);
         ukloni();
+    } catch (const backend::EngineDeclines&) {
+        throw;
     } catch (const std::exception& e) {
         prijaviNeuspjeh(out, e, "Nije moguce citanje i zapisivanje datoteke ", ukloni, "Drugi procesi koriste potrebne datoteke",
-                        radneKopije(bridge.workingCopies(), {mode.inputxls}));
+                        radneKopije(job.workingCopies(), {ulaz}));
     }
+}
+
+void popuni(const office::BridgeProfile& profil, ModeContext& ctx, const Razlike& razlike) {
+    Output& out = ctx.out;
+    office::FormatBridge bridge(ctx.office, ctx.libreOffice, ctx.files, out, profil, ctx.workingFolder);
+    bridge.keepOriginalsIn(ctx.backup);
+    out.line(prikaziArgumente(ctx.args.tokens()));
+
+    std::string ulaz;
+    try {
+        ulaz = obaveznaVrijednost(ctx.args, razlike.ulaznaZastavica);
+    } catch (const std::exception&) {
+        out.err("Ne postoji ulazna datoteka");
+        return;
+    }
+    if (const auto o = izlaznaPutanja(ctx.args, profil.defaultOutput); o && izlazJeDrugiUlaz(ctx, *o, razlike.ostaliUlazi))
+        return;
+
+    std::string razlog;
+    const auto ispuni = [&](ModeContext& radni, backend::FormJob& job) {
+        popuniKroz(radni, job, profil, razlike, ulaz);
+        return true;
+    };
+    if (izradiVlastitim<bool>(ctx, bridge, razlog, ispuni)) return;
+    if (!razlog.empty() && uredPreuzima(ctx, ulaz, razlog)) return;
+    backend::OfficeJob job(bridge);
+    popuniKroz(ctx, job, profil, razlike, ulaz);
 }
 }  // namespace
 
-void PopuniCijeliGFI::start(ModeContext& ctx) { popuni(polja, ctx, kCijeliObrazac); }
+void PopuniCijeliGFI::start(ModeContext& ctx) { popuni(profil_, ctx, kCijeliObrazac); }
 
-void PopuniCijeliGFIUzPrethodno::start(ModeContext& ctx) { popuni(polja, ctx, kSamoTekuca); }
+void PopuniCijeliGFIUzPrethodno::start(ModeContext& ctx) { popuni(profil_, ctx, kSamoTekuca); }
 
 }  // namespace vetrano

@@ -41,6 +41,9 @@ void PretvorbaGFIMultiple::start(ModeContext& ctx) {
         out.err(e.what());
         return;
     }
+    // Our own engine takes a form in milliseconds: its forms go one after
+    // another, and the office instances serve only the office path.
+    if (ctx.ownEngine) instanci = 1;
     // The workers' instances start while the run's own one is awaited.
     if (instanci > 1 && ctx.instances) ctx.instances->prepare(instanci);
 
@@ -69,6 +72,13 @@ void PretvorbaGFIMultiple::start(ModeContext& ctx) {
         pretvoriPopis(ctx, bridge, profil_, popis, izlaznaMapa, naInstanci, pretvori, ishodi_, stavkeKazala);
     };
 
+    if (ctx.ownEngine) {
+        // A form the engine declines obtains the office application itself.
+        pretvoriSve(1);
+        if (ctx.args.has(kZastavicaIzvjesca)) zapisiKazalo(ctx, mapaKazala(izlaznaMapa, popis), stavkeKazala);
+        if (ispisiIshodPopisa(ishodi_, out)) out.line(contract::kSuccess);
+        return;
+    }
     // Whether the office application can be used is decided once for the
     // whole list; the forms then each obtain it, and it ends after the list.
     bool excelima = false;

@@ -57,6 +57,9 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
         out.err(e.what());
         return;
     }
+    // Our own engine takes a form in milliseconds: its forms go one after
+    // another, and the office instances serve only the office path.
+    if (ctx.ownEngine) instanci = 1;
     // The workers' instances start while the run's own one is awaited.
     if (instanci > 1 && ctx.instances) ctx.instances->prepare(instanci);
 
@@ -69,6 +72,40 @@ void PretvorbaNPMultiple::start(ModeContext& ctx) {
         return prenesiObrazac(radni, most, nacin, path, prazan, izlaznaMapa);
     };
     std::vector<izvjesce::StavkaKazala> stavkeKazala;
+
+    if (ctx.ownEngine) {
+        // The list's office application is obtained for the first form the
+        // engine declines, and serves the rest of the list.
+        std::unique_ptr<office::OfficeAutomation> excel;
+        bool trazen = false;
+        nacin.prijeUreda = [&] {
+            if (trazen) return;
+            trazen = true;
+            try {
+                excel = ctx.office.obtain();
+                excel->setDisplayAlerts(false);
+                bridge.setExcelima(true);
+                bridge.shareAutomation(excel.get());
+            } catch (const std::exception& e) {
+                excel.reset();
+                out.err("Ne mogu pokrenuti Excel: " + opisNeuspjeha(e));
+            }
+        };
+        pretvoriPopis(ctx, bridge, profil_, popis, izlaznaMapa, 1, pretvori, ishodi_, stavkeKazala);
+        bridge.shareAutomation(nullptr);
+        if (ctx.args.has(kZastavicaIzvjesca)) zapisiKazalo(ctx, mapaKazala(izlaznaMapa, popis), stavkeKazala);
+        const bool sviKonvertirani = ispisiIshodPopisa(ishodi_, out);
+        if (excel) {
+            try {
+                excel->quit();
+            } catch (const std::exception& e) {
+                out.err("Ne mogu zatvoriti Excel: " + opisNeuspjeha(e));
+                return;
+            }
+        }
+        if (sviKonvertirani) out.line(contract::kSuccess);
+        return;
+    }
 
     bool sviKonvertirani = false;
     try {

@@ -2,8 +2,11 @@
 
 #include <memory>
 
+#include "backend/EngineJob.h"
+#include "backend/OfficeJob.h"
 #include "modes/IzvjesceObrasca.h"
 #include "modes/ModeSupport.h"
+#include "modes/NacinIzrade.h"
 #include "office/FormatBridge.h"
 #include "prijenos/Geometrija.h"
 #include "prijenos/GfiPrijenos.h"
@@ -15,24 +18,24 @@ namespace vetrano {
 
 namespace {
 
-// Last year's form and the blank form, open from their working copies.
+// Last year's form and the blank form, open.
 struct OtvoreniObrasci {
     std::unique_ptr<workbook::Workbook> prethodni;
     std::unique_ptr<workbook::Workbook> prazan;
 };
 
-OtvoreniObrasci otvori(VrstaObrasca vrsta, const std::string& prethodni, const std::string& prazan) {
+OtvoreniObrasci otvori(VrstaObrasca vrsta, backend::FormJob& job) {
     if (vrsta == VrstaObrasca::Gfi) {
-        GfiObrasci obrasci = GfiObrasci::otvori(prethodni, prazan);
-        return {std::move(obrasci.workbook), std::move(obrasci.workbookPrazno)};
+        std::unique_ptr<workbook::Workbook> prethodni = provjeriGfi(job.open(0));
+        return {std::move(prethodni), provjeriGfi(job.open(1))};
     }
     // The blank form first, as its failure is the likelier one to tell.
-    std::unique_ptr<workbook::Workbook> noviObrazac = otvoriNp(prazan);
-    return {otvoriNp(prethodni), std::move(noviObrazac)};
+    std::unique_ptr<workbook::Workbook> prazan = provjeriNp(job.open(1));
+    return {provjeriNp(job.open(0)), std::move(prazan)};
 }
 
-// The carry of the opened forms into the working result `rezultat`, recorded
-// in the report when the run writes one.
+// The carry of the opened forms into the result `rezultat`, recorded in the
+// report when the run writes one.
 void prenesi(ModeContext& ctx, const NacinPrijenosa& nacin, OtvoreniObrasci& obrasci, const std::string& rezultat,
              std::optional<IzvjesceObrasca>& izvjesce) {
     if (izvjesce) izvjesce->zapamtiPrazno(obrasci.prazan->sheet("RefStr"));
@@ -57,19 +60,16 @@ void prenesi(ModeContext& ctx, const NacinPrijenosa& nacin, OtvoreniObrasci& obr
     }
 }
 
-}  // namespace
-
-ObradenObrazac prenesiObrazac(ModeContext& ctx, office::FormatBridge& bridge, const NacinPrijenosa& nacin,
-                              const std::string& prethodni, const std::string& prazan,
-                              const std::optional<std::string>& izlaz) {
+// One form through `job`. A form our own engine declines escapes as
+// EngineDeclines before anything of it is delivered.
+ObradenObrazac prenesiKroz(ModeContext& ctx, backend::FormJob& job, const office::BridgeProfile& profil,
+                           const NacinPrijenosa& nacin, const std::string& prethodni, const std::string& prazan,
+                           const std::optional<std::string>& izlaz) {
     Output& out = ctx.out;
     IshodObrasca ishod{prethodni};
     std::optional<IzvjesceObrasca> izvjesce;
-    const office::BridgeProfile& profil = bridge.profile();
-    std::vector<std::string> radne = {bridge.forMode(profil.workingCopies.at(0)), bridge.forMode(profil.workingResult),
-                                      bridge.forMode(profil.workingCopies.at(1))};
-    const auto ukloni = [&] { ukloniRadneDatoteke(ctx.files, radne); };
-    const auto kopije = [&] { return radneKopije(bridge.workingCopies(), {prethodni, prazan}); };
+    const auto ukloni = [&] { ukloniRadneDatoteke(ctx.files, job.workingFiles()); };
+    const auto kopije = [&] { return radneKopije(job.workingCopies(), {prethodni, prazan}); };
     const bool pripremaJeOdvojena = static_cast<bool>(nacin.neuspjehPripreme);
 
     std::optional<OtvoreniObrasci> obrasci;
@@ -79,14 +79,8 @@ ObradenObrazac prenesiObrazac(ModeContext& ctx, office::FormatBridge& bridge, co
             throw NijePronadeno(prethodni);
         }
         if (ctx.args.has(kZastavicaIzvjesca)) izvjesce.emplace(ctx, profil, prethodni, prazan);
-        const std::vector<std::string>& copies = bridge.xlsTOxlsx({prethodni, prazan});
-        radne[0] = bridge.forMode(copies.at(0));
-        radne[2] = bridge.forMode(copies.at(1));
-        if (nacin.trazi) {
-            for (const std::size_t i : {std::size_t{0}, std::size_t{2}})
-                if (!ctx.files.exists(radne[i])) throw NijePronadeno(radne[i]);
-        }
-        obrasci = otvori(nacin.vrsta, radne[0], radne[2]);
+        job.prepare({prethodni, prazan}, 1);
+        obrasci = otvori(nacin.vrsta, job);
     };
 
     bool pripremljen = !pripremaJeOdvojena;
@@ -94,6 +88,8 @@ ObradenObrazac prenesiObrazac(ModeContext& ctx, office::FormatBridge& bridge, co
         try {
             pripremi();
             pripremljen = true;
+        } catch (const backend::EngineDeclines&) {
+            throw;
         } catch (const std::exception& e) {
             nacin.neuspjehPripreme(ctx, e, ishod, kopije());
         }
@@ -101,12 +97,14 @@ ObradenObrazac prenesiObrazac(ModeContext& ctx, office::FormatBridge& bridge, co
     if (pripremljen) {
         try {
             if (!pripremaJeOdvojena) pripremi();
-            prenesi(ctx, nacin, *obrasci, radne[1], izvjesce);
+            prenesi(ctx, nacin, *obrasci, job.resultPath(), izvjesce);
             obrasci.reset();
-            isporuci(bridge, ishod, izvjesce, prethodni, izlaz, out);
+            isporuci(job, ishod, izvjesce, prethodni, izlaz, out);
             if (!nacin.popis && nacin.ishodPrijeUklanjanja) ispisiIshod(ishod, out);
             ukloni();
             if (!nacin.popis && !nacin.ishodPrijeUklanjanja) ispisiIshod(ishod, out);
+        } catch (const backend::EngineDeclines&) {
+            throw;
         } catch (const RasporedSeRazlikuje& e) {
             ishod.neuspjeh = opisRazlikeRasporeda(e, prethodni, prazan);
             out.err(*ishod.neuspjeh);
@@ -126,6 +124,31 @@ ObradenObrazac prenesiObrazac(ModeContext& ctx, office::FormatBridge& bridge, co
         obraden.stavka = stavkaKazala(ctx, obraden.ishod, izvjesce ? izvjesce->putanjaIzvjesca() : std::string());
     }
     return obraden;
+}
+
+}  // namespace
+
+ObradenObrazac prenesiObrazac(ModeContext& ctx, office::FormatBridge& bridge, const NacinPrijenosa& nacin,
+                              const std::string& prethodni, const std::string& prazan,
+                              const std::optional<std::string>& izlaz) {
+    std::string razlog;
+    std::optional<ObradenObrazac> obraden = izradiVlastitim<ObradenObrazac>(
+        ctx, bridge, razlog, [&](ModeContext& radni, backend::FormJob& job) {
+            return prenesiKroz(radni, job, bridge.profile(), nacin, prethodni, prazan, izlaz);
+        });
+    if (obraden) return std::move(*obraden);
+    if (!razlog.empty()) {
+        if (auto neuspjeh = uredPreuzima(ctx, prethodni, razlog)) {
+            ObradenObrazac odbijen{IshodObrasca{prethodni}, std::nullopt};
+            odbijen.ishod.neuspjeh = std::move(*neuspjeh);
+            if (nacin.popis && ctx.args.has(kZastavicaIzvjesca))
+                odbijen.stavka = stavkaKazala(ctx, odbijen.ishod, std::string());
+            return odbijen;
+        }
+        if (nacin.prijeUreda) nacin.prijeUreda();
+    }
+    backend::OfficeJob job(bridge);
+    return prenesiKroz(ctx, job, bridge.profile(), nacin, prethodni, prazan, izlaz);
 }
 
 }  // namespace vetrano

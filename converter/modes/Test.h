@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include "cli/Mode.h"
 
 namespace vetrano {
@@ -10,14 +8,11 @@ namespace vetrano {
 // without euro conversion; the input is never replaced.
 class Test : public Mode {
 public:
-    explicit Test(const office::BridgeProfile& profile) : profil(profile) {}
+    explicit Test(const office::BridgeProfile& profile) : profil_(profile) {}
     void start(ModeContext& context) override;
 
-    office::BridgeProfile profil;
-    std::string inputxls;
-    std::string inputxlsxfilezakonverziju = profil.workingCopies.at(0);
-    std::string outputxlsxfilezakonverziju = profil.workingResult;
-    std::string outputxls = profil.defaultOutput;
+private:
+    office::BridgeProfile profil_;
 };
 
 }  // namespace vetrano

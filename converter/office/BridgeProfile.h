@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "delivery/ResultDelivery.h"
@@ -57,6 +58,19 @@ struct BridgeProfile {
     // absolute path into the folder of the output (-outdir), and working
     // copies made by LibreOffice are named with the current directory's prefix.
     bool libreConvertsIntoOutputFolder = false;
+
+    // The row of a plain conversion of one workbook to the working copy
+    // `name`, with `row`'s messages: one application per operation, no
+    // folder line, no output folder of the mode's.
+    static BridgeProfile plainCopy(const BridgeProfile& row, std::string name) {
+        BridgeProfile plain = row;
+        plain.workingCopies = {std::move(name)};
+        plain.instance = ExcelInstance::PerOperation;
+        plain.printsInputFolder = false;
+        plain.libreConvertsIntoOutputFolder = false;
+        plain.libreErrorToXlsx.clear();
+        return plain;
+    }
 };
 
 }  // namespace vetrano::office

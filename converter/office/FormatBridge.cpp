@@ -345,7 +345,7 @@ void FormatBridge::removeStale(const std::string& path, const std::vector<std::s
     }
 }
 
-XlsResult FormatBridge::xlsxTOxls(const std::string& input, const std::optional<std::string>& output,
+delivery::XlsResult FormatBridge::xlsxTOxls(const std::string& input, const std::optional<std::string>& output,
                                   const delivery::ResultCheck& check) {
     const std::string automationResult = inWorkingFolder(withExtension(profile_.workingResult, ".xls"));
     removeStale(automationResult, {input});
@@ -367,9 +367,9 @@ XlsResult FormatBridge::xlsxTOxls(const std::string& input, const std::optional<
         endOwn(own, true);
     } catch (const std::exception& failure) {
         abandonAutomation(workbook, own, profile_.excelErrorToXls, failure);
-        return deliver(libreToXls(output), ResultWriter::LibreOffice, input, output, check);
+        return deliver(libreToXls(output), delivery::ResultWriter::LibreOffice, input, output, check);
     }
-    return deliver(automationResult, ResultWriter::Automation, input, output, check);
+    return deliver(automationResult, delivery::ResultWriter::Automation, input, output, check);
 }
 
 std::string FormatBridge::libreToXls(const std::optional<std::string>& output) {
@@ -416,10 +416,9 @@ delivery::DeliveryRules FormatBridge::deliveryRules(const BridgeProfile& profile
     return {profile.output, profile.defaultOutput, profile.replacesInput, profile.convertedOnlyOnFileSystemFailure};
 }
 
-XlsResult FormatBridge::deliver(const std::string& shownResult, ResultWriter writer, const std::string& input,
+delivery::XlsResult FormatBridge::deliver(const std::string& shownResult, delivery::ResultWriter writer, const std::string& input,
                                 const std::optional<std::string>& output, const delivery::ResultCheck& check) {
-    const delivery::Delivered delivered = delivery_.deliver(inWorkingFolder(shownResult), shownResult, input, output, check);
-    return {writer, delivered.path, delivered.underConvertedName};
+    return delivery_.deliver(writer, inWorkingFolder(shownResult), shownResult, input, output, check);
 }
 
 }  // namespace vetrano::office

@@ -20,15 +20,6 @@
 
 namespace vetrano::office {
 
-// Who wrote the final .xls.
-enum class ResultWriter { Automation, LibreOffice };
-
-struct XlsResult {
-    ResultWriter writer = ResultWriter::Automation;
-    std::string path;  // where the result lies now
-    bool underConvertedName = false;
-};
-
 // Turns a mode's .xls workbooks into .xlsx working copies and its working
 // result back into the final .xls, through the office application, or
 // LibreOffice's command line when that fails, and puts the result where it
@@ -58,13 +49,18 @@ public:
     // Throws MissingResultError when no result came out, RejectedResultError
     // when the check failed, FileSystemError when it could not be put at its
     // destination (or under the _converted name).
-    XlsResult xlsxTOxls(const std::string& input, const std::optional<std::string>& output,
+    delivery::XlsResult xlsxTOxls(const std::string& input, const std::optional<std::string>& output,
                         const delivery::ResultCheck& check = {});
 
     // From now on an input the result replaces is first kept in `backup`;
     // one that cannot be kept is not replaced, and the result takes the
     // _converted name. None keeps nothing.
     void keepOriginalsIn(delivery::InputBackup* backup) { delivery_.keepOriginalsIn(backup); }
+
+    // The delivery rules of the mode's run, which every way of making its
+    // forms delivers by.
+    delivery::ResultDelivery& delivery() { return delivery_; }
+    const std::string& workingFolder() const { return workingFolder_; }
 
     // The working-copy names in use now, and the working result.
     const std::vector<std::string>& workingCopies() const { return workingCopies_; }
@@ -111,7 +107,7 @@ private:
     void reportLibreStartFailure(const base::StartError& failure, const std::string& singleLinePattern);
     void removeStale(const std::string& path, const std::vector<std::string>& keep);
     void removeStaleLock(const std::string& path);
-    XlsResult deliver(const std::string& result, ResultWriter writer, const std::string& input,
+    delivery::XlsResult deliver(const std::string& result, delivery::ResultWriter writer, const std::string& input,
                       const std::optional<std::string>& output, const delivery::ResultCheck& check);
 
     // The working files under the profile's fixed names, which belong to the

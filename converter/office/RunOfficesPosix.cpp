@@ -1,7 +1,9 @@
+#include <filesystem>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include "base/FileSystem.h"
 #include "base/UserFolders.h"
 #include "office/BlankFormCache.h"
 #include "office/BlankFormOffice.h"
@@ -94,6 +96,13 @@ OfficeApplication& RunOffices::office() { return parts_->office; }
 LibreOfficeRunner& RunOffices::libreOffice() { return parts_->libreOffice; }
 
 OfficeInstances* RunOffices::instances() { return this; }
+
+std::optional<std::string> RunOffices::unavailable() {
+    std::error_code ec;
+    if (!std::filesystem::exists(base::toPath(parts_->commandLine.options().program), ec))
+        return std::string("LibreOffice nije instaliran");
+    return std::nullopt;
+}
 
 std::unique_ptr<InstanceOffices> RunOffices::another() {
     Parts& p = *parts_;

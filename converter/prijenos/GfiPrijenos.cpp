@@ -1,21 +1,14 @@
 #include "prijenos/GfiPrijenos.h"
 
 #include "prijenos/Geometrija.h"
-#include "workbook/XlsxWorkbook.h"
 #include "prijenos/PrijenosIznosa.h"
 #include "prijenos/RefStrPrijenos.h"
 
 namespace vetrano {
 
-std::unique_ptr<workbook::Workbook> otvoriGfi(const std::string& path) {
-    std::unique_ptr<workbook::Workbook> book = workbook::XlsxWorkbook::open(path);
+std::unique_ptr<workbook::Workbook> provjeriGfi(std::unique_ptr<workbook::Workbook> book) {
     for (const char* sheet : {"RefStr", "Bilanca", "RDG", "Dodatni"}) book->sheet(sheet);
     return book;
-}
-
-GfiObrasci GfiObrasci::otvori(const std::string& stari, const std::string& prazni) {
-    std::unique_ptr<workbook::Workbook> old = otvoriGfi(stari);
-    return GfiObrasci{std::move(old), otvoriGfi(prazni)};
 }
 
 std::vector<PrenesenRedak> prenesiGfiUNoviObrazac(GfiObrasci& obrasci, Output& out,

@@ -13,13 +13,11 @@ namespace vetrano {
 struct GfiObrasci {
     std::unique_ptr<workbook::Workbook> workbook;
     std::unique_ptr<workbook::Workbook> workbookPrazno;
-
-    // Throws when a working copy cannot be opened or lacks one of the sheets.
-    static GfiObrasci otvori(const std::string& stari, const std::string& prazni);
 };
 
-// Opens a GFI working copy and checks its sheets "RefStr", "Bilanca", "RDG", "Dodatni".
-std::unique_ptr<workbook::Workbook> otvoriGfi(const std::string& path);
+// An open GFI form, once it is known to have its sheets "RefStr", "Bilanca",
+// "RDG" and "Dodatni"; throws xlsx::SheetNotFound for one it lacks.
+std::unique_ptr<workbook::Workbook> provjeriGfi(std::unique_ptr<workbook::Workbook> book);
 
 // The year carried over: every current-year amount of the old form, in euro,
 // into the previous-year column of the new one, the header moved on, and the

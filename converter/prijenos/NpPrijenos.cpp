@@ -1,14 +1,12 @@
 #include "prijenos/NpPrijenos.h"
 
 #include "prijenos/Geometrija.h"
-#include "workbook/XlsxWorkbook.h"
 #include "prijenos/PrijenosIznosa.h"
 #include "prijenos/RefStrPrijenos.h"
 
 namespace vetrano {
 
-std::unique_ptr<workbook::Workbook> otvoriNp(const std::string& path) {
-    std::unique_ptr<workbook::Workbook> book = workbook::XlsxWorkbook::open(path);
+std::unique_ptr<workbook::Workbook> provjeriNp(std::unique_ptr<workbook::Workbook> book) {
     for (const char* sheet : {"RefStr", "BIL", "PRRAS"}) book->sheet(sheet);
     return book;
 }

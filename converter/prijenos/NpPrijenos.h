@@ -10,8 +10,9 @@
 
 namespace vetrano {
 
-// Opens an NP GFI working copy and checks its sheets "RefStr", "BIL", "PRRAS".
-std::unique_ptr<workbook::Workbook> otvoriNp(const std::string& path);
+// An open NP GFI form, once it is known to have its sheets "RefStr", "BIL"
+// and "PRRAS"; throws xlsx::SheetNotFound for one it lacks.
+std::unique_ptr<workbook::Workbook> provjeriNp(std::unique_ptr<workbook::Workbook> book);
 
 struct NpPrijenos {
     // The single-form conversion carries PRRAS 160 to 163 unconverted; the batch converts them.

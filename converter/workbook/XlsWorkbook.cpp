@@ -127,6 +127,13 @@ public:
     void set(int row, int column, const CellValue& value) override {
         if (!owner_.writable_) throw std::logic_error("the form " + owner_.path_ + " was opened for reading");
         if (value.kind() == CellValue::Kind::Formula) {
+            // The same formula the form holds there already (a header cell
+            // copied from last year's form of the same layout) is no change:
+            // the save computes its result with the rest.
+            const xls::Cell* found = sheet().cell(row - 1, column - 1);
+            const bool same = found && found->formula && !owner_.written_.count({index_, row - 1, column - 1}) &&
+                              formulaText(*found) == value.formulaText();
+            if (same) return;
             throw EngineDeclines("list " + name() + ", ćelija " + a1(row - 1, column - 1) + ": upisuje se formula =" +
                                  value.formulaText());
         }

@@ -92,7 +92,7 @@ TEST(Dispatch, SelectsTheModeOrSaysWhyNot) {
 // A command line that is not in order runs nothing: every line says what is
 // wrong, and an unknown flag lists the flags the mode takes.
 TEST(Dispatch, ACommandLineOutOfOrderRunsNothing) {
-    const std::string gfiFlags = "; način rada pretvoriGFI prima zastavice: -in, -default, -o, -izvjesce";
+    const std::string gfiFlags = "; način rada pretvoriGFI prima zastavice: -in, -default, -o, -izvjesce, -ured";
     const struct {
         std::vector<std::string> tokens;
         std::vector<std::string> lines;
@@ -110,8 +110,8 @@ TEST(Dispatch, ACommandLineOutOfOrderRunsNothing) {
         {{"p", "-mode", "test", "-mode", "popuni"}, {"GREŠKA Zastavica -mode je zadana više puta"}},
         // Flags of other modes are unknown to this one.
         {{"p", "-mode", "test", "-in", "a.xls", "-izvjesce", "-default", "b.xls"},
-         {"GREŠKA Nepoznata zastavica -izvjesce; način rada test prima zastavice: -in, -o",
-          "GREŠKA Nepoznata zastavica -default; način rada test prima zastavice: -in, -o"}},
+         {"GREŠKA Nepoznata zastavica -izvjesce; način rada test prima zastavice: -in, -o, -ured",
+          "GREŠKA Nepoznata zastavica -default; način rada test prima zastavice: -in, -o, -ured"}},
         {{"p", "-mode", "pretvoriNP", "-in", "a.xls", "-razdoblje", "-izvjesce", "-o"},
          {"GREŠKA Zastavica -razdoblje nema vrijednost: iza nje je -izvjesce", "GREŠKA Zastavica -o nema vrijednost"}},
     };

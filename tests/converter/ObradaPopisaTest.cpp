@@ -155,7 +155,7 @@ TEST(PretvoriNaInstancama, EachFormsLinesComeTogetherInListOrderWhateverOrderThe
         if (form == "f3.xls") throw std::runtime_error("no such sheet");
         worker.out.err("end " + form);
         ObradenObrazac done{IshodObrasca(form), std::nullopt};
-        done.ishod.isporuka = office::XlsResult{};
+        done.ishod.isporuka = delivery::XlsResult{};
         return done;
     };
 

@@ -97,7 +97,7 @@ TEST(BlankFormOnce, ACachedBlankFormThatDoesNotOpenIsMadeAgainAndNamed) {
     const auto run = [&](const std::string& result) {
         const std::string output = outside / (result + ".txt");
         const int pid = modetest::startProgram(
-            dir.path(), {"-mode", "pretvoriGFI", "-in", form, "-default", blank, "-o", outside / result}, output);
+            dir.path(), {"-mode", "pretvoriGFI", "-in", form, "-default", blank, "-o", outside / result, "-ured"}, output);
         int status = 0;
         waitpid(pid, &status, 0);
         return testsupport::readFile(output);

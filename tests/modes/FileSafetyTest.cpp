@@ -317,15 +317,16 @@ TEST(FileSafety, AnInterruptedRunLeavesTheFolderAsItFoundIt) {
         Lines args;
         switch (c.job) {
             case Job::Form:
-                args = {"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.gfiBlank, "-o", f.file("novi/GFI-2023.xls")};
+                args = {"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.gfiBlank, "-o", f.file("novi/GFI-2023.xls"),
+                        "-ured"};
                 break;
             case Job::FormWithReport:
                 args = {"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.gfiBlank, "-o", f.file("novi/GFI-2023.xls"),
-                        "-izvjesce"};
+                        "-izvjesce", "-ured"};
                 break;
             case Job::Folder:
                 args = {"-mode", "pretvoriGFIMultiple", "-in", a + "," + b, "-default", f.gfiBlank, "-o", f.file("novi"),
-                        "-instanci", "2", "-izvjesce"};
+                        "-instanci", "2", "-izvjesce", "-ured"};
                 break;
         }
         SCOPED_TRACE(std::string(strsignal(c.signal)) + " once " + c.moment + " is there, in " + args[1]);
@@ -384,7 +385,8 @@ TEST(FileSafety, TheRunLockIsTheUsersOwnAndAWaitIsTold) {
     std::optional<vetrano::base::WorkingDirectoryLock> other(std::in_place, f.dir.str());
     const std::string output = outside / "out.txt";
     const int converter = modetest::startProgram(
-        f.dir.path(), {"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.gfiBlank, "-o", outside / "GFI-2023.xls"}, output);
+        f.dir.path(), {"-mode", "pretvoriGFI", "-in", f.gfi, "-default", f.gfiBlank, "-o", outside / "GFI-2023.xls", "-ured"},
+        output);
     EXPECT_TRUE(eventually(
         [&] { return fs::exists(output) && testsupport::readFile(output).find(waitLine) != std::string::npos; }, 30s));
     // Its LibreOffice starts while it waits.
@@ -627,7 +629,7 @@ TEST(FileSafety, BadInputEndsAtOnceWithItsLineAndLosesNothing) {
          {},
          only([](Forms&) {
              return "GREŠKA Nepoznata zastavica -ouput; način rada pretvoriGFI prima zastavice: -in, -default, -o, "
-                    "-izvjesce";
+                    "-izvjesce, -ured";
          })},
         {"a pipe as -in with the report",
          [](Forms& f) {

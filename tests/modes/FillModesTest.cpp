@@ -534,7 +534,7 @@ TEST(PopuniCijeliGFIUzPrethodno, WritesOnlyTheCurrentYearIntoTheCarriedForm) {
                                 "RDG | Procitano 73 zapisa", s.dop, "Dodatni | Procitano 79 zapisa", "SUCCESS"}));
     EXPECT_EQ(modetest::runMode(s.dir.path(), withMode("popuniUzPrethodno", {"-in", input, "-rs", s.rs})).lines,
               Lines{"GREŠKA Nepoznata zastavica -rs; način rada popuniUzPrethodno prima zastavice: -in, -bil, -rdg, "
-                    "-dodatni, -o"})
+                    "-dodatni, -o, -ured"})
         << "no reference data is read";
 
     std::map<std::string, std::map<int, Amounts>> exports = {

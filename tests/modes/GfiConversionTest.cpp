@@ -309,7 +309,7 @@ TEST(PretvorbaGFIMultiple, ConvertsEveryListedFormAndGoesOnPastAMissingOne) {
     EXPECT_EQ(mode.ishodi()[0].ulaz, a);
     ASSERT_TRUE(mode.ishodi()[0].uspio());
     EXPECT_EQ(mode.ishodi()[0].isporuka->path, f.dir.file("novi/a.xls"));
-    EXPECT_EQ(mode.ishodi()[0].isporuka->writer, vetrano::office::ResultWriter::Automation);
+    EXPECT_EQ(mode.ishodi()[0].isporuka->writer, vetrano::delivery::ResultWriter::Automation);
     EXPECT_FALSE(mode.ishodi()[0].isporuka->underConvertedName);
     EXPECT_EQ(mode.ishodi()[1].ulaz, missing);
     EXPECT_FALSE(mode.ishodi()[1].uspio());

@@ -139,7 +139,7 @@ TEST(InstancePool, ARunOnSeveralInstancesPrintsAndDeliversExactlyWhatARunOnOneDo
             batch->forms.push_back("in/nema.xls");
         }
         const auto args = [&](const Batch& batch, const char* instances) {
-            return Lines{"-mode", c.mode, "-in", batch.list(), "-default", "in/prazan.xls", "-o", "izlaz", "-instanci", instances};
+            return Lines{"-mode", c.mode, "-in", batch.list(), "-default", "in/prazan.xls", "-o", "izlaz", "-instanci", instances, "-ured"};
         };
         const Watched serial = runWatched(one.dir.path(), args(one, "1"));
         const Watched parallel = runWatched(three.dir.path(), args(three, "3"));
@@ -168,7 +168,8 @@ TEST(InstancePool, AnInstanceKilledMidBatchCostsAtMostItsFormAndLeavesNoProcess)
     testsupport::TempDir scratch;
     const int pid = modetest::startProgram(
         batch.dir.path(),
-        {"-mode", "pretvoriGFIMultiple", "-in", batch.list(), "-default", "in/prazan.xls", "-o", "izlaz", "-instanci", "2"},
+        {"-mode", "pretvoriGFIMultiple", "-in", batch.list(), "-default", "in/prazan.xls", "-o", "izlaz", "-instanci", "2",
+         "-ured"},
         scratch.file("out.txt"));
     ASSERT_TRUE(eventually([&] { return instances(pid).size() == 2 && !batch.delivered().empty(); }, 60s));
     const std::string victim = *instancePids(pid, "soffice.bin").rbegin();
@@ -194,7 +195,8 @@ TEST(InstancePool, AKilledRunLeavesNoInstance) {
     Batch batch("gfi/GFI-2022-prethodna.xls", "gfi/GFI-2023-prazan.xls", 8);
     const int pid = modetest::startProgram(
         batch.dir.path(),
-        {"-mode", "pretvoriGFIMultiple", "-in", batch.list(), "-default", "in/prazan.xls", "-o", "izlaz", "-instanci", "2"},
+        {"-mode", "pretvoriGFIMultiple", "-in", batch.list(), "-default", "in/prazan.xls", "-o", "izlaz", "-instanci", "2",
+         "-ured"},
         "/dev/null");
     ASSERT_TRUE(eventually([&] { return instances(pid).size() == 2; }, 60s));
     ::kill(pid, SIGKILL);

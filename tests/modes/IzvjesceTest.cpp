@@ -9,6 +9,7 @@
 #include "ModeRunner.h"
 #include "TempDir.h"
 #include "office/LibreOfficeRunner.h"
+#include "workbook/XlsWorkbook.h"
 #include "xlsx/Workbook.h"
 
 namespace fs = std::filesystem;
@@ -19,39 +20,25 @@ namespace {
 
 const char* const kSveTocno = "Provjera isporučenog obrasca: 358 iznosa, sve točno";
 
-// LibreOffice's command line, except that the .xlsx it makes of the first
-// finished form read back for verification holds Bilanca I12 a cent higher
-// than the form does, its sums recomputed: what a conversion that silently
-// corrupts a cell would hand the verification.
+// LibreOffice's command line, except that the first finished form it writes
+// holds Bilanca I12 a cent higher than the carry wrote, its sums recomputed:
+// what a conversion that silently corrupts a cell hands the verification.
 class PlantedDifference : public vetrano::office::LibreOfficeRunner {
 public:
     void convert(const std::string& input, vetrano::office::FileFormat to,
                  const std::optional<std::string>& outputFolder) override {
         real_.convert(input, to, outputFolder);
-        const bool readBack = to == vetrano::office::FileFormat::Xlsx && outputFolder &&
-                              fs::path(*outputFolder).filename() == ".vetrano-provjera";
-        if (!readBack || readBacks++ > 0) return;
-        const fs::path copy = fs::path(*outputFolder) / fs::path(input).filename().replace_extension(".xlsx");
-        xlsx::Workbook book = xlsx::Workbook::open(copy.string());
-        const double written = book.sheet("Bilanca").cell("I12").asReal();
-        book.sheet("Bilanca").set("I12", xlsx::CellValue::real(written + 0.01));
-        book.save(copy.string());
-        // Saving drops the sums' results; a round trip through LibreOffice
-        // computes them again, over the altered cell.
-        const fs::path xls = copy.parent_path() / "planted-xls";
-        const fs::path back = copy.parent_path() / "planted-xlsx";
-        fs::create_directories(xls);
-        fs::create_directories(back);
-        real_.convert(copy.string(), vetrano::office::FileFormat::Xls, xls.string());
-        real_.convert((xls / fs::path(input).filename()).string(), vetrano::office::FileFormat::Xlsx, back.string());
-        fs::rename(back / copy.filename(), copy);
-        fs::remove_all(xls);
-        fs::remove_all(back);
+        if (to != vetrano::office::FileFormat::Xls || planted > 0) return;
+        const fs::path folder = outputFolder ? fs::path(*outputFolder) : fs::path(input).parent_path();
+        const std::string xls = (folder / fs::path(input).filename().replace_extension(".xls")).string();
+        auto book = vetrano::workbook::XlsWorkbook::openForWriting(xls, testsupport::readFile(xls));
+        const double written = book->sheet("Bilanca").cell("I12").asReal();
+        book->sheet("Bilanca").set("I12", xlsx::CellValue::real(written + 0.01));
+        book->save(xls);
         ++planted;
     }
 
     int planted = 0;
-    int readBacks = 0;
 
 private:
     vetrano::office::CommandLineLibreOffice real_;

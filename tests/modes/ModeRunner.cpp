@@ -91,6 +91,8 @@ ModeRun runInside(const fs::path& workdir, const std::vector<std::string>& args,
                                  env.today,
                                  fs::absolute(workdir).lexically_normal().string()};
     context.backup = env.backup;
+    context.ownEngine = env.ownEngine;
+    context.officeUnavailable = env.officeUnavailable;
     {
         testsupport::CurrentDirectory inside(workdir);
         run(context);
@@ -148,7 +150,7 @@ std::vector<std::string> leftoverWorkingFiles(const fs::path& workdir) {
     for (const auto& entry : fs::directory_iterator(workdir)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind("transfer", 0) == 0 || name.rfind("predlozak", 0) == 0 || name.rfind("popuniGFI", 0) == 0 ||
-            entry.path().extension() == ".xlsx") {
+            name.rfind(".vetrano_obrazac.", 0) == 0 || entry.path().extension() == ".xlsx") {
             left.push_back(name);
         }
     }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ struct Environment {
     xlsx::DateTime today{2027, 2, 15};
     // Where a form replaced in place is kept first; none keeps nothing.
     vetrano::delivery::InputBackup* backup = nullptr;
+    // Our own engine makes the forms, the office path only those it declines;
+    // false: the office path makes every form, as -ured asks.
+    bool ownEngine = false;
+    // Why no office application can run, as the program tells it; none: one can.
+    std::function<std::optional<std::string>()> officeUnavailable = {};
 };
 
 // Runs the converter's dispatcher in-process with `workdir` as the current

@@ -222,9 +222,9 @@ TEST_P(EveryMode, ExcelPresentDeliversTheFinalWorkbook) {
     auto shared = shareIfListMode(rig);
     rig.bridge->xlsTOxlsx(inputs);
     writeFile(rig.work(rig.profile.workingResult), "result");
-    const XlsResult result = rig.bridge->xlsxTOxls(inputs[0], std::nullopt);
+    const delivery::XlsResult result = rig.bridge->xlsxTOxls(inputs[0], std::nullopt);
 
-    EXPECT_EQ(result.writer, ResultWriter::Automation);
+    EXPECT_EQ(result.writer, delivery::ResultWriter::Automation);
     const std::string content = "xls from " + rig.work(rig.profile.workingResult) + ": result";
     if (rig.profile.replacesInput) {
         EXPECT_EQ(result.path, inputs[0]);
@@ -260,10 +260,10 @@ TEST_P(EveryMode, ExcelFailingOnTheOutputStillDeliversLibreOfficesResult) {
     const std::string output = rig.root / "out/final.xls";
     fs::create_directories(rig.root.path() / "out");
     const bool folderOutput = rig.profile.output == OutputKind::Folder;
-    const XlsResult result =
+    const delivery::XlsResult result =
         rig.bridge->xlsxTOxls(inputs[0], folderOutput ? rig.root / "out" : output);
 
-    EXPECT_EQ(result.writer, ResultWriter::LibreOffice);
+    EXPECT_EQ(result.writer, delivery::ResultWriter::LibreOffice);
     const std::string delivered = folderOutput ? rig.root / "out/GFI.2021-0.xls" : output;
     EXPECT_EQ(result.path, delivered);
     EXPECT_NE(readFile(delivered).find("libre xls from"), std::string::npos);
@@ -300,7 +300,7 @@ TEST_P(EveryMode, AnUnreplaceableInputKeepsItsBytesAndTheResultTakesTheConverted
         rig.files.refuseReplacing = {inputs[0]};
         rig.out.lines.clear();
 
-        const XlsResult result = rig.bridge->xlsxTOxls(inputs[0], std::nullopt);
+        const delivery::XlsResult result = rig.bridge->xlsxTOxls(inputs[0], std::nullopt);
 
         EXPECT_EQ(readFile(inputs[0]), "form 0");
         EXPECT_TRUE(result.underConvertedName);
@@ -369,7 +369,7 @@ TEST_P(EveryMode, AReadOnlyInputOrOutputIsNeverReplaced) {
             const auto& inputs = pending.inputs;
             if (!theOutput) {
                 readOnly(inputs[0]);
-                const XlsResult result = rig.bridge->xlsxTOxls(inputs[0], std::nullopt);
+                const delivery::XlsResult result = rig.bridge->xlsxTOxls(inputs[0], std::nullopt);
                 EXPECT_TRUE(result.underConvertedName);
                 EXPECT_EQ(result.path, delivery::convertedName(inputs[0]));
                 EXPECT_EQ(rig.out.lines.back(), kNotReplaceable);
@@ -424,7 +424,7 @@ TEST(Bridge, TheFallbackLeavesTheUsersOwnFilesAlone) {
             EXPECT_NE(readFile(rig.work(names[i])).find(i == 0 ? "last year" : "blank form"), std::string::npos) << i;
         writeFile(rig.work(rig.profile.workingResult), "result");
         const std::string output = rig.root / "out/GFI-2023.xls";
-        const XlsResult result = rig.bridge->xlsxTOxls(inputs[0], output);
+        const delivery::XlsResult result = rig.bridge->xlsxTOxls(inputs[0], output);
         EXPECT_NE(readFile(result.path).find("result"), std::string::npos);
         rig.bridge.reset();
 
@@ -482,7 +482,7 @@ TEST(Bridge, TheDefaultOutputNameGivenAsOutputReplacesTheInput) {
     const std::string input = rig.form("GFI.xls", "old");
     rig.bridge->xlsTOxlsx({input, rig.form("blank.xls", "blank")});
     writeFile(rig.work("transferGFIoutputxlsx.xlsx"), "result");
-    const XlsResult result = rig.bridge->xlsxTOxls(input, std::string("transferGFIoutput.xls"));
+    const delivery::XlsResult result = rig.bridge->xlsxTOxls(input, std::string("transferGFIoutput.xls"));
     EXPECT_EQ(result.path, input);
     EXPECT_NE(readFile(input).find("result"), std::string::npos);
     EXPECT_FALSE(fs::exists(rig.work("transferGFIoutput.xls")));
@@ -507,7 +507,7 @@ TEST(Bridge, ListModesDeliverIntoTheOutputFolderUnderTheInputsName) {
     fs::create_directories(rig.root.path() / "results");
     rig.bridge->xlsTOxlsx({input, rig.form("blank.xls", "blank")});
     writeFile(rig.work("transferGFIoutputxlsx.xlsx"), "result");
-    const XlsResult result = rig.bridge->xlsxTOxls(input, rig.root / "results");
+    const delivery::XlsResult result = rig.bridge->xlsxTOxls(input, rig.root / "results");
     EXPECT_EQ(result.path, rig.root / "results/Firma.xls");
     EXPECT_NE(readFile(result.path).find("result"), std::string::npos);
     EXPECT_EQ(readFile(input), "old");
@@ -569,7 +569,7 @@ TEST(Bridge, TestModeConvertsIntoTheFolderOfItsOutputAndNeverReplacesItsInput) {
     fs::create_directories(rig.root.path() / "out");
     const std::string output = rig.root / "out/GFI-2023.xls";
 
-    const XlsResult result = rig.bridge->xlsxTOxls(input, output);
+    const delivery::XlsResult result = rig.bridge->xlsxTOxls(input, output);
 
     EXPECT_EQ(rig.libre.runs.back(), "xls " + rig.work("transferGFIoutputX.xlsx") + " -outdir " + rig.root / "out");
     EXPECT_EQ(result.path, output);
@@ -670,7 +670,7 @@ TEST(Bridge, WorkingFilesLieInTheWorkingFolderWhateverTheCurrentDirectory) {
         EXPECT_NE(readFile(rig.work(names[0])).find("last year"), std::string::npos);
         EXPECT_NE(readFile(rig.work(names[1])).find("blank form"), std::string::npos);
         writeFile(rig.work(rig.profile.workingResult), "result");
-        const XlsResult result = rig.bridge->xlsxTOxls(old, std::nullopt);
+        const delivery::XlsResult result = rig.bridge->xlsxTOxls(old, std::nullopt);
 
         EXPECT_EQ(result.path, old);
         EXPECT_NE(readFile(old).find("result"), std::string::npos);

@@ -158,8 +158,8 @@ TEST_F(StandIn, RoundTripKeepsTheFormAndRecomputesTotals) {
         workbook.save(bridge.workingResult());
     }
     const std::string output = root / "GFI-2022-novi.xls";
-    const XlsResult result = bridge.xlsxTOxls(input, output);
-    EXPECT_EQ(result.writer, ResultWriter::Automation);
+    const delivery::XlsResult result = bridge.xlsxTOxls(input, output);
+    EXPECT_EQ(result.writer, delivery::ResultWriter::Automation);
     EXPECT_EQ(readFile(input), readFile(kExamples / "gfi/GFI-2022-prethodna.xls"));
     const auto converted = probe(output);
 
@@ -249,12 +249,12 @@ TEST_F(StandIn, AnInputInAFolderWithDotsGetsItsConvertedFileThere) {
                             modeRow::pretvorbaGFI(), workFolder());
         const auto copies = bridge.xlsTOxlsx({input, input});
         fs::copy_file(copies[0], work("transferGFIoutputxlsx.xlsx"), fs::copy_options::overwrite_existing);
-        const XlsResult result = bridge.xlsxTOxls(input, std::nullopt);
+        const delivery::XlsResult result = bridge.xlsxTOxls(input, std::nullopt);
 
         const fs::path expected = fs::path(input).parent_path() / (standIn ? "GFI.2022_converted.xls" : "GFI.2021_converted.xls");
         EXPECT_EQ(result.path, expected.string());
         EXPECT_TRUE(result.underConvertedName);
-        EXPECT_EQ(result.writer, standIn ? ResultWriter::Automation : ResultWriter::LibreOffice);
+        EXPECT_EQ(result.writer, standIn ? delivery::ResultWriter::Automation : delivery::ResultWriter::LibreOffice);
         EXPECT_EQ(withPrefix(probe(expected.string()), "sheet "), withPrefix(probe(input), "sheet "));
         EXPECT_EQ(readFile(input), readFile(kExamples / "gfi/GFI-2022-prethodna.xls"));
         EXPECT_EQ(lines.lines.back(),

@@ -52,6 +52,16 @@ std::string userDescription(ErrorKind kind) {
     return "datoteka je oštećena";
 }
 
+bool declines(ErrorKind kind) {
+    switch (kind) {
+        case ErrorKind::NotCompoundFile:
+        case ErrorKind::NoWorkbookStream:
+        case ErrorKind::OldFormat:
+        case ErrorKind::Encrypted: return true;
+        default: return false;
+    }
+}
+
 WriteError::WriteError(WriteErrorKind kind, const std::string& detail, ErrorLocation where)
     : std::runtime_error(compose(detail, where)), kind_(kind), detail_(detail), where_(std::move(where)) {}
 

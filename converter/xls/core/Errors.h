@@ -55,6 +55,9 @@ private:
 // One Croatian line for the user, such as "datoteka je oštećena: lanac sektora se vrti u krug".
 std::string userDescription(ErrorKind kind);
 
+// True for the kinds of file this engine declines rather than finds damaged.
+bool declines(ErrorKind kind);
+
 // What the writer declines. Nothing has changed when one of these is thrown.
 enum class WriteErrorKind {
     NoSuchSheet,          // the workbook has no sheet of that name

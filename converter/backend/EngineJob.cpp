@@ -1,0 +1,74 @@
+#include "backend/EngineJob.h"
+
+#include <atomic>
+
+#include "base/InterruptCleanup.h"
+#include "base/WorkingNames.h"
+#include "xls/core/Errors.h"
+
+#ifdef _WIN32
+#include <process.h>
+#define VETRANO_PROCESS_ID _getpid
+#else
+#include <unistd.h>
+#define VETRANO_PROCESS_ID getpid
+#endif
+
+namespace vetrano::backend {
+
+namespace {
+
+std::atomic<std::size_t> jobsMade{0};
+
+}  // namespace
+
+EngineJob::EngineJob(base::FileSystem& files, delivery::ResultDelivery& delivery, const std::string& workingFolder)
+    : files_(files),
+      delivery_(delivery),
+      folder_(base::fromPath(base::toPath(workingFolder) /
+                             base::engineFolderName(static_cast<long>(VETRANO_PROCESS_ID()), ++jobsMade))),
+      result_(base::fromPath(base::toPath(folder_) / "obrazac.xls")) {}
+
+// What a failed form left goes with the job: a result is only ever the
+// user's once it is delivered, and delivery moves it out of the folder.
+EngineJob::~EngineJob() {
+    if (!folderMade_) return;
+    try {
+        files_.removeTree(folder_);
+    } catch (const std::exception&) {
+        // The next run in this folder removes what is left.
+    }
+    base::forgetFilesOnInterrupt(folder_, "");
+}
+
+void EngineJob::prepare(const std::vector<std::string>& inputs, std::size_t written) {
+    inputs_ = inputs;
+    written_ = written;
+}
+
+std::unique_ptr<workbook::Workbook> EngineJob::open(std::size_t index) {
+    const std::string& path = inputs_.at(index);
+    std::string bytes = files_.read(path);
+    try {
+        if (index != written_) return workbook::XlsWorkbook::open(path, std::move(bytes));
+        std::unique_ptr<workbook::Workbook> book = workbook::XlsWorkbook::openForWriting(path, std::move(bytes));
+        if (!folderMade_) {
+            files_.makeFreshFolder(folder_);
+            folderMade_ = true;
+            base::removeFilesOnInterrupt(folder_, "", true);
+        }
+        return book;
+    } catch (const xls::ReadError& e) {
+        if (xls::declines(e.kind())) throw EngineDeclines("datoteka " + path + ": " + xls::userDescription(e.kind()));
+        throw UnreadableForm("Datoteka " + path + " se ne može pročitati: " + xls::userDescription(e.kind()));
+    } catch (const EngineDeclines& e) {
+        throw EngineDeclines("datoteka " + path + ", " + e.what());
+    }
+}
+
+delivery::XlsResult EngineJob::deliver(const std::string& input, const std::optional<std::string>& output,
+                                       const delivery::ResultCheck& check) {
+    return delivery_.deliver(delivery::ResultWriter::Engine, result_, result_, input, output, check);
+}
+
+}  // namespace vetrano::backend

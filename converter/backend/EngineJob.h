@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "backend/FormJob.h"
+#include "base/FileSystem.h"
+
+namespace vetrano::backend {
+
+// A form made by our own .xls engine: the inputs read from their own bytes,
+// the written form saved as .xls in a private folder of the working folder
+// and delivered from there by the mode run's delivery rules.
+class EngineJob : public FormJob {
+public:
+    EngineJob(base::FileSystem& files, delivery::ResultDelivery& delivery, const std::string& workingFolder);
+    ~EngineJob() override;
+    EngineJob(const EngineJob&) = delete;
+    EngineJob& operator=(const EngineJob&) = delete;
+
+    void prepare(const std::vector<std::string>& inputs, std::size_t written) override;
+    std::unique_ptr<workbook::Workbook> open(std::size_t index) override;
+    std::string resultPath() const override { return result_; }
+    delivery::XlsResult deliver(const std::string& input, const std::optional<std::string>& output,
+                                const delivery::ResultCheck& check) override;
+    std::vector<std::string> workingFiles() const override { return {result_}; }
+    std::vector<std::string> workingCopies() const override { return {}; }
+
+private:
+    base::FileSystem& files_;
+    delivery::ResultDelivery& delivery_;
+    std::string folder_;
+    std::string result_;
+    bool folderMade_ = false;
+    std::vector<std::string> inputs_;
+    std::size_t written_ = 0;
+};
+
+}  // namespace vetrano::backend

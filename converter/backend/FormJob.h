@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "delivery/ResultDelivery.h"
+#include "workbook/Workbook.h"
+#include "workbook/XlsWorkbook.h"
+
+namespace vetrano::backend {
+
+// Our own engine does not take a form (a format, a protection or a formula it
+// does not handle); what() says why, in Croatian. Thrown before anything is
+// delivered, so the form can go the office path instead.
+using workbook::EngineDeclines;
+
+// A form our own engine found damaged; what() is the line the user reads,
+// naming the file and what is wrong with it.
+class UnreadableForm : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The way one form of a mode is made, from the user's .xls files to the
+// delivered result: by our own engine, or by the office path. The carry, the
+// fill and the checks above it see only workbooks.
+class FormJob {
+public:
+    virtual ~FormJob() = default;
+
+    // Takes the mode's input forms, in the order of the mode's working copies;
+    // the form at `written` is the one the mode writes into and saves at
+    // resultPath(). The office path converts them all here, together.
+    virtual void prepare(const std::vector<std::string>& inputs, std::size_t written) = 0;
+    // Opens the prepared input at `index`. Throws EngineDeclines (our own
+    // engine only), or the failure that kept the form from opening.
+    virtual std::unique_ptr<workbook::Workbook> open(std::size_t index) = 0;
+    // Where the mode saves the form it wrote.
+    virtual std::string resultPath() const = 0;
+    // Delivers the saved form for `input` to `output` (the value of -o, none
+    // when it was not given), checked first when there is a check.
+    virtual delivery::XlsResult deliver(const std::string& input, const std::optional<std::string>& output,
+                                        const delivery::ResultCheck& check = {}) = 0;
+    // The working files the mode removes when its form is done.
+    virtual std::vector<std::string> workingFiles() const = 0;
+    // The working copies made of the inputs so far, in input order, so that a
+    // failure in one is told by the user's file it was made from.
+    virtual std::vector<std::string> workingCopies() const = 0;
+};
+
+}  // namespace vetrano::backend

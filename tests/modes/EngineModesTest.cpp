@@ -1,0 +1,228 @@
+// Every mode with our own engine making its forms: what it prints and
+// delivers against the office path, a delivered form against its blank form
+// record by record, and the forms the engine declines or finds damaged.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "ModeRunner.h"
+#include "Office.h"
+#include "TempDir.h"
+#include "WriteChecks.h"
+#include "workbook/XlsWorkbook.h"
+#include "xls/core/Book.h"
+
+namespace fs = std::filesystem;
+using modetest::ModeRun;
+using testsupport::TempDir;
+
+namespace {
+
+// The bundled forms and exports, copied into a fresh folder, in which each
+// mode runs.
+struct Folder {
+    TempDir dir;
+    Folder() {
+        for (const char* name :
+             {"gfi/GFI-2022-prethodna.xls", "gfi/GFI-2023-prazan.xls", "gfi/GFI_POD_BIL.csv", "gfi/GFI_POD_RDG.csv",
+              "gfi/GFI_POD_DOP.csv", "gfi/refstr.txt", "np/NP-2022-prethodna.xls", "np/NP-2023-prazan.xls",
+              "gfi-stari/GFI-stari-2022.xls"})
+            fs::copy_file(testsupport::examplePath(name), dir.path() / fs::path(name).filename());
+        fs::create_directories(dir.path() / "gfi-popis");
+        fs::create_directories(dir.path() / "np-popis");
+        fs::copy_file(dir.path() / "GFI-2022-prethodna.xls", dir.path() / "gfi-popis" / "a.xls");
+        fs::copy_file(dir.path() / "GFI-2022-prethodna.xls", dir.path() / "gfi-popis" / "b.xls");
+        fs::copy_file(dir.path() / "NP-2022-prethodna.xls", dir.path() / "np-popis" / "a.xls");
+        fs::create_directories(dir.path() / "out");
+    }
+    std::string at(const std::string& name) const { return (dir.path() / name).string(); }
+};
+
+struct ModeCase {
+    const char* name;
+    std::vector<std::string> args;
+    // The delivered forms, and the bundled form each was written into.
+    std::vector<std::pair<std::string, std::string>> results;
+};
+
+const std::vector<ModeCase>& modeCases() {
+    static const std::vector<ModeCase> cases = {
+        {"popuni",
+         {"-mode", "popuni", "-default", "GFI-2023-prazan.xls", "-rs", "refstr.txt", "-bil", "GFI_POD_BIL.csv", "-rdg",
+          "GFI_POD_RDG.csv", "-dodatni", "GFI_POD_DOP.csv", "-o", "out/popuni.xls"},
+         {{"out/popuni.xls", "gfi/GFI-2023-prazan.xls"}}},
+        {"popuniUzPrethodno",
+         {"-mode", "popuniUzPrethodno", "-in", "GFI-2023-prazan.xls", "-bil", "GFI_POD_BIL.csv", "-rdg",
+          "GFI_POD_RDG.csv", "-dodatni", "GFI_POD_DOP.csv", "-o", "out/tekuca.xls"},
+         {{"out/tekuca.xls", "gfi/GFI-2023-prazan.xls"}}},
+        {"pretvoriGFI",
+         {"-mode", "pretvoriGFI", "-in", "GFI-2022-prethodna.xls", "-default", "GFI-2023-prazan.xls", "-o",
+          "out/gfi.xls", "-izvjesce"},
+         {{"out/gfi.xls", "gfi/GFI-2023-prazan.xls"}}},
+        {"pretvoriGFIMultiple",
+         {"-mode", "pretvoriGFIMultiple", "-in", "gfi-popis/a.xls,gfi-popis/b.xls", "-default", "GFI-2023-prazan.xls",
+          "-o", "out"},
+         {{"out/a.xls", "gfi/GFI-2023-prazan.xls"}, {"out/b.xls", "gfi/GFI-2023-prazan.xls"}}},
+        {"pretvoriNP",
+         {"-mode", "pretvoriNP", "-in", "NP-2022-prethodna.xls", "-default", "NP-2023-prazan.xls", "-o", "out/np.xls",
+          "-razdoblje", "2023-12", "-izvjesce"},
+         {{"out/np.xls", "np/NP-2023-prazan.xls"}}},
+        {"pretvoriNPMultiple",
+         {"-mode", "pretvoriNPMultiple", "-in", "np-popis/a.xls", "-default", "NP-2023-prazan.xls", "-o", "out",
+          "-razdoblje", "2023-12"},
+         {{"out/a.xls", "np/NP-2023-prazan.xls"}}},
+        {"test", {"-mode", "test", "-in", "GFI-stari-2022.xls", "-o", "out/test.xls"},
+         {{"out/test.xls", "gfi-stari/GFI-stari-2022.xls"}}},
+    };
+    return cases;
+}
+
+modetest::Environment engine() {
+    modetest::Environment env;
+    env.ownEngine = true;
+    return env;
+}
+
+std::unique_ptr<vetrano::workbook::XlsWorkbook> read(const std::string& path) {
+    return vetrano::workbook::XlsWorkbook::open(path, testsupport::readFile(path));
+}
+
+// The lines of a run with the report's file description left out: it names
+// the delivered file's digest and size, which differ between the two ways.
+std::vector<std::string> comparable(const ModeRun& run) {
+    std::vector<std::string> lines;
+    for (const std::string& line : run.withoutRowNotes())
+        if (line.rfind("Izvorni obrazac sačuvan", 0) != 0) lines.push_back(line);
+    return lines;
+}
+
+class EveryMode : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(EveryMode, PrintsAndDeliversWhatTheOfficePathDoes) {
+    const ModeCase& c = GetParam();
+    Folder own;
+    Folder office;
+    const ModeRun byEngine = modetest::runMode(own.dir.path(), c.args, engine());
+    const ModeRun byOffice = modetest::runMode(office.dir.path(), c.args);
+    ASSERT_TRUE(byEngine.succeeded()) << testing::PrintToString(byEngine.lines);
+    EXPECT_EQ(comparable(byEngine), comparable(byOffice));
+
+    for (const auto& [result, blank] : c.results) {
+        SCOPED_TRACE(result);
+        const auto mine = read(own.at(result));
+        const auto theirs = read(office.at(result));
+        int compared = 0;
+        for (const std::string& sheet : theirs->sheetNames()) {
+            for (const xls::Cell& cell : theirs->book().sheet(sheet)->cells) {
+                const auto a = mine->sheet(sheet).cell(cell.row + 1, cell.column + 1);
+                const auto b = theirs->sheet(sheet).cell(cell.row + 1, cell.column + 1);
+                // A formula by its result: the office path writes its own
+                // spelling of the same formula.
+                EXPECT_EQ(a.result().toString(), b.result().toString())
+                    << sheet << " r" << cell.row + 1 << " c" << cell.column + 1;
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, 1000);
+    }
+}
+
+// A delivered form is its blank form with the mode's cells written: the
+// globals, every other record, every cell's format, every untouched cell and
+// every other stream of the file are the agency's.
+TEST_P(EveryMode, TheDeliveredFormIsItsBlankFormWithTheWrittenCellsOnly) {
+    const ModeCase& c = GetParam();
+    Folder own;
+    ASSERT_TRUE(modetest::runMode(own.dir.path(), c.args, engine()).succeeded());
+    for (const auto& [result, blank] : c.results) {
+        SCOPED_TRACE(result);
+        const auto written = read(own.at(result));
+        const auto source = read(testsupport::examplePath(blank).string());
+        std::set<xlstest::CellKey> changed;
+        for (const xls::Sheet& sheet : written->book().sheets()) {
+            const xls::Sheet* before = source->book().sheet(sheet.name);
+            ASSERT_NE(before, nullptr);
+            for (const xls::Cell& cell : sheet.cells) {
+                const xls::Cell* old = before->cell(cell.row, cell.column);
+                if (old && old->formula) {
+                    ASSERT_TRUE(cell.formula) << sheet.name << " r" << cell.row << " c" << cell.column;
+                    EXPECT_EQ(cell.formula->tokens, old->formula->tokens);
+                }
+                if (!old || xls::officeValue(*old, false) != xls::officeValue(cell, false))
+                    changed.insert({sheet.name, cell.row, cell.column});
+            }
+        }
+        EXPECT_FALSE(changed.empty());
+        xlstest::expectOnlyCellsChanged(source->book(), written->book(), changed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, EveryMode, ::testing::ValuesIn(modeCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Last year's form saved as Excel 95, which our engine declines: the office
+// path takes it over with one plain line; where no office application can
+// run, one error line says so, and a folder job goes on with its next form.
+TEST(Declined, AFormTheEngineDoesNotTakeGoesTheOfficePathOrIsOneErrorLine) {
+    Folder f;
+    const fs::path excel95 = f.dir.path() / "excel95";
+    fs::create_directories(excel95);
+    testsupport::convertWithLibreOffice(f.at("GFI-2022-prethodna.xls"), "xls:MS Excel 95", excel95);
+    fs::rename(excel95 / "GFI-2022-prethodna.xls", f.dir.path() / "gfi-popis" / "a.xls");
+    const std::string declined = "gfi-popis/a.xls";
+    const std::string because =
+        "vlastiti pretvarač ga ne preuzima (datoteka " + declined +
+        ": obrazac je spremljen u starom obliku (Excel 95 ili stariji); spremite ga kao Excel 97-2003)";
+
+    const ModeRun taken = modetest::runMode(
+        f.dir.path(), {"-mode", "pretvoriGFI", "-in", declined, "-default", "GFI-2023-prazan.xls", "-o", "out/a.xls"},
+        engine());
+    EXPECT_TRUE(taken.has("Obrazac " + declined + " pretvara uredska aplikacija: " + because))
+        << testing::PrintToString(taken.lines);
+    EXPECT_TRUE(taken.succeeded());
+    // The same amounts as our engine carries from the form as it was.
+    ASSERT_TRUE(modetest::runMode(f.dir.path(),
+                                  {"-mode", "pretvoriGFI", "-in", "GFI-2022-prethodna.xls", "-default",
+                                   "GFI-2023-prazan.xls", "-o", "out/ref.xls"},
+                                  engine())
+                    .succeeded());
+    const auto byOffice = read(f.at("out/a.xls"));
+    const auto byEngine = read(f.at("out/ref.xls"));
+    for (int row = 9; row <= 135; ++row)
+        EXPECT_EQ(byOffice->sheet("Bilanca").cell(row, 9).result().toString(),
+                  byEngine->sheet("Bilanca").cell(row, 9).result().toString())
+            << "Bilanca row " << row;
+
+    modetest::Environment noOffice = engine();
+    noOffice.officeUnavailable = [] { return std::optional<std::string>("LibreOffice nije instaliran"); };
+    const ModeRun folder = modetest::runMode(
+        f.dir.path(),
+        {"-mode", "pretvoriGFIMultiple", "-in", declined + ",gfi-popis/b.xls", "-default", "GFI-2023-prazan.xls", "-o",
+         "out"},
+        noOffice);
+    const std::string line = "GREŠKA Obrazac " + declined + " nije pretvoren: " + because +
+                             ", a uredska aplikacija nije dostupna: LibreOffice nije instaliran";
+    EXPECT_EQ(std::count(folder.lines.begin(), folder.lines.end(), line), 1) << testing::PrintToString(folder.lines);
+    EXPECT_TRUE(folder.has("GREŠKA Konvertirano 1 od 2 obrazaca")) << testing::PrintToString(folder.lines);
+    EXPECT_TRUE(fs::exists(f.dir.path() / "out" / "b.xls"));
+}
+
+// A damaged form is one error line naming it and what is wrong, never a crash,
+// and nothing is delivered.
+TEST(Damaged, ATruncatedFormIsOneLineAndNothingIsWritten) {
+    Folder f;
+    fs::resize_file(f.dir.path() / "GFI-2022-prethodna.xls", 20000);
+    const ModeRun run = modetest::runMode(
+        f.dir.path(),
+        {"-mode", "pretvoriGFI", "-in", "GFI-2022-prethodna.xls", "-default", "GFI-2023-prazan.xls", "-o", "out/x.xls"},
+        engine());
+    EXPECT_FALSE(run.succeeded());
+    EXPECT_TRUE(run.has("GREŠKA Datoteka GFI-2022-prethodna.xls se ne može pročitati: datoteka je oštećena: "
+                        "završava prije kraja sadržaja"))
+        << testing::PrintToString(run.lines);
+    EXPECT_FALSE(fs::exists(f.dir.path() / "out" / "x.xls"));
+    EXPECT_TRUE(modetest::leftoverWorkingFiles(f.dir.path()).empty());
+}
+
+}  // namespace
