@@ -61,10 +61,11 @@ private:
     std::optional<StandInModuleError> failure_;
 };
 
-// The run's stand-in from this program's module; when the module cannot serve,
-// one whose every obtain() fails with the reason, so that the office layer
-// reports it as it reports a LibreOffice that cannot start.
-std::unique_ptr<StandIn> makeStandIn(UnoOfficeOptions options = {});
+// The run's stand-in from `module`; when the module cannot serve, one whose
+// every obtain() fails with the reason, so that the office layer reports it as
+// it reports a LibreOffice that cannot start.
+std::unique_ptr<StandIn> makeStandIn(UnoOfficeOptions options = {},
+                                     StandInModule& module = StandInModule::ofThisProgram());
 
 // Why the stand-in cannot run here, in Croatian: LibreOffice's `program` is
 // not there, or `module` cannot serve. None when it can. Starts nothing.

@@ -95,9 +95,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<StandIn> makeStandIn(UnoOfficeOptions options) {
+std::unique_ptr<StandIn> makeStandIn(UnoOfficeOptions options, StandInModule& module) {
     try {
-        return StandInModule::ofThisProgram().make(options);
+        return module.make(options);
     } catch (const StandInModuleError& e) {
         return std::make_unique<AbsentStandIn>(e.what());
     }
