@@ -20,8 +20,13 @@ class RunOffices : private OfficeInstances {
 public:
     // `blankForm` is the run's -default form, empty when it has none; `out`
     // takes the line about a cache entry that had to be made again.
+    // Nothing is started or loaded until the office path is first asked for.
     RunOffices(const std::string& blankForm, Output& out);
     ~RunOffices();
+
+    // Why no office application can run on this machine, short and in
+    // Croatian; none when one can. Starts nothing.
+    std::optional<std::string> unavailable();
 
     // Starts the office application now, in the background, so that its
     // start overlaps the checks of the run; the first conversion then finds it

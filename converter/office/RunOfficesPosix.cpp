@@ -10,12 +10,12 @@
 #include "office/LibreOfficeProfile.h"
 #include "office/RunOffice.h"
 #include "office/RunOffices.h"
-#include "office/UnoOffice.h"
+#include "office/StandInModule.h"
 #include "xlsx/Workbook.h"
 
 namespace vetrano::office {
 
-std::unique_ptr<OfficeApplication> makeRunOffice() { return std::make_unique<UnoOffice>(); }
+std::unique_ptr<OfficeApplication> makeRunOffice() { return makeStandIn(); }
 
 namespace {
 
@@ -33,12 +33,12 @@ bool opensAsWorkbook(const std::string& path) {
 // dies on every start would otherwise cost a start for each form.
 constexpr std::size_t kReplacements = 2;
 
-ReplacingOffice::Instance instanceOf(UnoOffice& uno) {
+ReplacingOffice::Instance instanceOf(StandIn& uno) {
     return {&uno, [&uno] { return uno.healthy(); }, [&uno] { uno.shutdown(); }};
 }
 
 std::pair<std::unique_ptr<OfficeApplication>, ReplacingOffice::Instance> freshInstance() {
-    auto uno = std::make_unique<UnoOffice>();
+    std::unique_ptr<StandIn> uno = makeStandIn();
     uno->startSoon();
     ReplacingOffice::Instance instance = instanceOf(*uno);
     return {std::move(uno), std::move(instance)};
@@ -62,18 +62,19 @@ private:
     BlankFormLibreOffice libreOffice_;
 };
 
-}  // namespace
-
-struct RunOffices::Parts {
-    Parts(const std::string& blankForm, Output& out)
+// What the office path is made of, made when it is first asked for: a run
+// that never takes it loads no module and asks LibreOffice nothing.
+struct OfficePath {
+    OfficePath(const std::string& blankForm, Output& out)
         : blankForm(blankForm),
+          uno(makeStandIn()),
           cache(base::userCacheFolder(), libreOfficeVersion(commandLine.options().program), opensAsWorkbook,
                 [&out](const std::string& line) { out.line(line); }),
-          office(uno, cache, this->blankForm),
+          office(*uno, cache, this->blankForm),
           libreOffice(commandLine, cache, this->blankForm) {}
 
     std::string blankForm;
-    UnoOffice uno;
+    std::unique_ptr<StandIn> uno;
     CommandLineLibreOffice commandLine;
     BlankFormCache cache;
     BlankFormOffice office;
@@ -85,17 +86,40 @@ struct RunOffices::Parts {
     std::vector<std::pair<std::unique_ptr<OfficeApplication>, ReplacingOffice::Instance>> started;
 };
 
+}  // namespace
+
+struct RunOffices::Parts {
+    Parts(const std::string& blankForm, Output& out) : blankForm(blankForm), out(out) {}
+
+    OfficePath& path() {
+        std::call_once(making, [this] { made = std::make_unique<OfficePath>(blankForm, out); });
+        return *made;
+    }
+
+    std::string blankForm;
+    Output& out;
+    std::once_flag making;
+    std::unique_ptr<OfficePath> made;
+};
+
 RunOffices::RunOffices(const std::string& blankForm, Output& out) : parts_(std::make_unique<Parts>(blankForm, out)) {}
 
 RunOffices::~RunOffices() = default;
 
-void RunOffices::startSoon() { parts_->uno.startSoon(); }
+std::optional<std::string> RunOffices::unavailable() {
+    return standInUnavailable(defaultLibreOfficeProgram(), StandInModule::ofThisProgram());
+}
 
-OfficeApplication& RunOffices::office() { return parts_->office; }
+void RunOffices::startSoon() { parts_->path().uno->startSoon(); }
 
-LibreOfficeRunner& RunOffices::libreOffice() { return parts_->libreOffice; }
+OfficeApplication& RunOffices::office() { return parts_->path().office; }
 
-OfficeInstances* RunOffices::instances() { return this; }
+LibreOfficeRunner& RunOffices::libreOffice() { return parts_->path().libreOffice; }
+
+OfficeInstances* RunOffices::instances() {
+    parts_->path();
+    return this;
+}
 
 std::optional<std::string> RunOffices::unavailable() {
     std::error_code ec;
@@ -105,11 +129,11 @@ std::optional<std::string> RunOffices::unavailable() {
 }
 
 std::unique_ptr<InstanceOffices> RunOffices::another() {
-    Parts& p = *parts_;
+    OfficePath& p = parts_->path();
     std::lock_guard lock(p.handing);
     if (!p.firstHandedOut) {
         p.firstHandedOut = true;
-        return std::make_unique<WorkerOffices>(nullptr, instanceOf(p.uno), p.cache, p.blankForm);
+        return std::make_unique<WorkerOffices>(nullptr, instanceOf(*p.uno), p.cache, p.blankForm);
     }
     // Every other worker's instance is its own and ends with it.
     std::pair<std::unique_ptr<OfficeApplication>, ReplacingOffice::Instance> fresh;
@@ -123,7 +147,7 @@ std::unique_ptr<InstanceOffices> RunOffices::another() {
 }
 
 void RunOffices::prepare(std::size_t workers) {
-    Parts& p = *parts_;
+    OfficePath& p = parts_->path();
     std::lock_guard lock(p.handing);
     const std::size_t own = p.firstHandedOut ? 0 : 1;
     while (p.started.size() + own < workers) p.started.push_back(freshInstance());

@@ -1,3 +1,10 @@
+#include <windows.h>
+#include <objbase.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "base/FileSystem.h"
 #include "office/ExcelApplication.h"
 #include "office/RunOffice.h"
 #include "office/RunOffices.h"
@@ -15,6 +22,16 @@ struct RunOffices::Parts {
 RunOffices::RunOffices(const std::string&, Output&) : parts_(std::make_unique<Parts>()) {}
 
 RunOffices::~RunOffices() = default;
+
+// Excel is told by its registration alone, which asks nothing of Excel itself;
+// without it the run still has LibreOffice's command line.
+std::optional<std::string> RunOffices::unavailable() {
+    CLSID excel;
+    if (SUCCEEDED(CLSIDFromProgID(L"Excel.Application", &excel))) return std::nullopt;
+    std::error_code ec;
+    if (std::filesystem::exists(base::toPath(defaultLibreOfficeProgram()), ec)) return std::nullopt;
+    return "nema ni Excela ni LibreOfficea";
+}
 
 void RunOffices::startSoon() {}
 

@@ -462,3 +462,8 @@ std::string UnoOffice::profileFolder() const {
 }
 
 }  // namespace vetrano::office
+
+extern "C" __attribute__((visibility("default"))) vetrano::office::StandIn* vetrano_uno_stand_in(
+    const vetrano::office::UnoOfficeOptions* options) {
+    return new vetrano::office::UnoOffice(options ? *options : vetrano::office::UnoOfficeOptions{});
+}

@@ -7,6 +7,7 @@
 
 #include "office/LibreOfficeRunner.h"
 #include "office/OfficeApplication.h"
+#include "office/StandIn.h"
 
 namespace vetrano::office {
 
@@ -27,7 +28,7 @@ struct UnoOfficeOptions {
 // way. A LibreOffice that cannot start, or hangs and is killed, is not
 // started again: every later obtain() fails, so the command-line fallback
 // takes over.
-class UnoOffice : public OfficeApplication {
+class UnoOffice : public StandIn {
 public:
     explicit UnoOffice(UnoOfficeOptions options = {});
     ~UnoOffice() override;
@@ -36,17 +37,10 @@ public:
 
     std::unique_ptr<OfficeAutomation> obtain() override;
 
-    // Starts the instance in the background; obtain() then waits for that
-    // start instead of making its own. A start still under way when this
-    // object goes is given up.
-    void startSoon();
-
-    // Ends the instance and removes its profile now. Safe to call again.
-    void shutdown();
-
-    // False once the instance has failed, hung, ended or been killed from
-    // outside: it will not serve another call. True before its start.
-    bool healthy() const;
+    // A start still under way when this object goes is given up.
+    void startSoon() override;
+    void shutdown() override;
+    bool healthy() const override;
 
     // The instance's process group and profile folder while it runs (-1 and
     // empty otherwise), for diagnostics and tests.

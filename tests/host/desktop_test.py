@@ -269,9 +269,14 @@ class InstalledProgramTest(DisplayTestCase):
 
     def test_installed_layout(self):
         folder = os.path.join(self.prefix, PROGRAM_DIR)
+        module = "data/app_assets/lib/vetrano/libvetrano_uno.so"
         for path in ["vetrano_gfi_tool", "data/app.so", "data/app_assets/vetrano-logo.png",
-                     "data/app_assets/assets/vetrano_convert"]:
+                     "data/app_assets/assets/vetrano_convert", module]:
             self.assertTrue(os.path.isfile(os.path.join(folder, path)), path)
+        # The converter's LibreOffice module, installed, still finds LibreOffice's libraries.
+        uno = subprocess.run(["ldd", os.path.join(folder, module)], capture_output=True, text=True, check=True).stdout
+        self.assertRegex(uno, r"libuno_cppu\.so\.3 => /\S+")
+        self.assertNotIn("not found", uno)
         for program in ["vetrano_gfi_tool", "data/app_assets/assets/vetrano_convert"]:
             self.assertTrue(os.access(os.path.join(folder, program), os.X_OK), program)
         self.assertEqual(os.path.realpath(os.path.join(self.prefix, "bin", PROGRAM)),
@@ -621,10 +626,12 @@ class PackageTest(DisplayTestCase):
         self.assertRegex(self.field("Version"), r"^1\.0\.0-1$")
         depends = [alternatives.strip() for alternatives in self.field("Depends").split(",")]
         names = [re.sub(r"\s*\(.*\)", "", alternatives) for alternatives in depends]
-        for needed in ["libqt6core6", "libqt6gui6", "libqt6widgets6", "libreoffice-calc-nogui | libreoffice-calc",
-                       "fonts-dejavu-core", "qt6-qpa-plugins"]:
+        for needed in ["libqt6core6", "libqt6gui6", "libqt6widgets6", "fonts-dejavu-core", "qt6-qpa-plugins"]:
             self.assertIn(needed, names)
-        self.assertEqual(self.field("Recommends"), "qt6-translations-l10n")
+        # The converter runs without an office suite; LibreOffice is only
+        # recommended, for the office path.
+        self.assertEqual([name for name in names if name.startswith("libreoffice")], [])
+        self.assertEqual(self.field("Recommends"), "libreoffice-calc-nogui | libreoffice-calc, qt6-translations-l10n")
 
     def test_removal_script(self):
         control = os.path.join(self.home, "control")
@@ -645,6 +652,7 @@ class PackageTest(DisplayTestCase):
         for path, mode in [("vetrano_gfi_tool", "-rwxr-xr-x"), ("data/app.so", "-rw-r--r--"),
                            ("data/app_assets/vetrano-logo.png", "-rw-r--r--"),
                            ("data/app_assets/assets/vetrano_convert", "-rwxr-xr-x"),
+                           ("data/app_assets/lib/vetrano/libvetrano_uno.so", "-rw-r--r--"),
                            ("lib/libvetrano_window_size_plugin.so", "-rw-r--r--"),
                            ("lib/libvetrano_url_launcher_plugin.so", "-rw-r--r--")]:
             self.assertEqual(entries.get(program + path), mode, path)

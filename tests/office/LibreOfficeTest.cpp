@@ -18,6 +18,7 @@
 #include "office/FormatBridge.h"
 #include "office/LibreOfficeLaunch.h"
 #include "office/LibreOfficeProfile.h"
+#include "office/StandInModule.h"
 #include "office/UnoOffice.h"
 #include "xlsx/Workbook.h"
 
@@ -331,6 +332,22 @@ TEST(StandInLifetime, LeavesNoProcessAndNoProfileAfterARunOrAFailedRun) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "nothing beside it";
     EXPECT_FALSE(fs::exists(kExamples / "gfi/.~lock.GFI-2023-prazan.xls#"));
     EXPECT_LE(sofficeZombies(), zombiesBefore);
+}
+
+// This program links the stand-in in, as the mode tests do: it is found there,
+// with no module file anywhere, and serves.
+TEST(StandInLifetime, AProgramThatLinksTheStandInInNeedsNoModule) {
+    TempDir dir;
+    StandInModule nowhere({dir / "libvetrano_uno.so"});
+    EXPECT_EQ(standInUnavailable(defaultLibreOfficeProgram(), nowhere), std::nullopt);
+    const auto standIn = makeStandIn({}, nowhere);
+    ASSERT_NE(dynamic_cast<UnoOffice*>(standIn.get()), nullptr);
+    auto workbook = standIn->obtain()->open((kExamples / "gfi/GFI-2023-prazan.xls").string());
+    workbook->saveAs(dir / "copy.xlsx", FileFormat::Xlsx);
+    workbook->close();
+    EXPECT_TRUE(fs::exists(dir / "copy.xlsx"));
+    standIn->shutdown();
+    EXPECT_FALSE(standIn->healthy());
 }
 
 TEST(StandInLifetime, AMissingProgramFailsEveryObtainAtOnce) {
