@@ -36,10 +36,6 @@ public:
     OfficeApplication& office();
     LibreOfficeRunner& libreOffice();
 
-    // Why no office application can run here, in Croatian, found without
-    // starting one; none when one can.
-    std::optional<std::string> unavailable();
-
     // The instances of a folder job's workers, or none where Excel converts.
     OfficeInstances* instances();
 

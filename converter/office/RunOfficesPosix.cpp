@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -88,8 +89,34 @@ struct OfficePath {
 
 }  // namespace
 
+// The run's office application and LibreOffice command line as the modes are
+// handed them: the office path is made at the first conversion, not before.
+class LazyOffice : public OfficeApplication {
+public:
+    explicit LazyOffice(std::function<OfficeApplication&()> real) : real_(std::move(real)) {}
+    std::unique_ptr<OfficeAutomation> obtain() override { return real_().obtain(); }
+
+private:
+    std::function<OfficeApplication&()> real_;
+};
+
+class LazyLibreOffice : public LibreOfficeRunner {
+public:
+    explicit LazyLibreOffice(std::function<LibreOfficeRunner&()> real) : real_(std::move(real)) {}
+    void convert(const std::string& input, FileFormat to, const std::optional<std::string>& outputFolder) override {
+        real_().convert(input, to, outputFolder);
+    }
+
+private:
+    std::function<LibreOfficeRunner&()> real_;
+};
+
 struct RunOffices::Parts {
-    Parts(const std::string& blankForm, Output& out) : blankForm(blankForm), out(out) {}
+    Parts(const std::string& blankForm, Output& out)
+        : blankForm(blankForm),
+          out(out),
+          lazyOffice([this]() -> OfficeApplication& { return path().office; }),
+          lazyLibreOffice([this]() -> LibreOfficeRunner& { return path().libreOffice; }) {}
 
     OfficePath& path() {
         std::call_once(making, [this] { made = std::make_unique<OfficePath>(blankForm, out); });
@@ -100,6 +127,8 @@ struct RunOffices::Parts {
     Output& out;
     std::once_flag making;
     std::unique_ptr<OfficePath> made;
+    LazyOffice lazyOffice;
+    LazyLibreOffice lazyLibreOffice;
 };
 
 RunOffices::RunOffices(const std::string& blankForm, Output& out) : parts_(std::make_unique<Parts>(blankForm, out)) {}
@@ -112,21 +141,11 @@ std::optional<std::string> RunOffices::unavailable() {
 
 void RunOffices::startSoon() { parts_->path().uno->startSoon(); }
 
-OfficeApplication& RunOffices::office() { return parts_->path().office; }
+OfficeApplication& RunOffices::office() { return parts_->lazyOffice; }
 
-LibreOfficeRunner& RunOffices::libreOffice() { return parts_->path().libreOffice; }
+LibreOfficeRunner& RunOffices::libreOffice() { return parts_->lazyLibreOffice; }
 
-OfficeInstances* RunOffices::instances() {
-    parts_->path();
-    return this;
-}
-
-std::optional<std::string> RunOffices::unavailable() {
-    std::error_code ec;
-    if (!std::filesystem::exists(base::toPath(parts_->commandLine.options().program), ec))
-        return std::string("LibreOffice nije instaliran");
-    return std::nullopt;
-}
+OfficeInstances* RunOffices::instances() { return this; }
 
 std::unique_ptr<InstanceOffices> RunOffices::another() {
     OfficePath& p = parts_->path();

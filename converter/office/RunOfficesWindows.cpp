@@ -41,8 +41,6 @@ LibreOfficeRunner& RunOffices::libreOffice() { return parts_->commandLine; }
 
 OfficeInstances* RunOffices::instances() { return nullptr; }
 
-std::optional<std::string> RunOffices::unavailable() { return std::nullopt; }
-
 void RunOffices::prepare(std::size_t) {}
 
 std::unique_ptr<InstanceOffices> RunOffices::another() { return nullptr; }

@@ -6,6 +6,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "xls/formula/Compile.h"
 #include "xls/formula/Recalculation.h"
 #include "xls/formula/Render.h"
 #include "xlsx/CellRef.h"
@@ -127,16 +128,20 @@ public:
     void set(int row, int column, const CellValue& value) override {
         if (!owner_.writable_) throw std::logic_error("the form " + owner_.path_ + " was opened for reading");
         if (value.kind() == CellValue::Kind::Formula) {
-            // The same formula the form holds there already (a header cell
-            // copied from last year's form of the same layout) is no change:
-            // the save computes its result with the rest.
-            const xls::Cell* found = sheet().cell(row - 1, column - 1);
-            const bool same = found && found->formula && !owner_.written_.count({index_, row - 1, column - 1}) &&
-                              formulaText(*found) == value.formulaText();
-            if (same) return;
-            throw EngineDeclines("list " + name() + ", ćelija " + a1(row - 1, column - 1) + ": upisuje se formula =" +
-                                 value.formulaText());
+            // Our own tokens for the text; the save computes its result with
+            // the other formulas.
+            std::vector<std::uint8_t> tokens;
+            try {
+                tokens = formula::compile(value.formulaText());
+            } catch (const formula::CompileError& e) {
+                throw EngineDeclines("list " + name() + ", ćelija " + a1(row - 1, column - 1) + ": " + e.what());
+            }
+            owner_.editable_.setFormula(name(), row - 1, column - 1, tokens, xls::Value());
+            owner_.written_[{index_, row - 1, column - 1}] = value;
+            owner_.writtenFormulas_[{index_, row - 1, column - 1}] = std::move(tokens);
+            return;
         }
+        owner_.writtenFormulas_.erase({index_, row - 1, column - 1});
         owner_.editable_.setCell(name(), row - 1, column - 1, toBookValue(value, owner_.book().date1904()));
         owner_.written_[{index_, row - 1, column - 1}] = value;
     }
@@ -246,6 +251,10 @@ std::vector<std::tuple<std::size_t, int, int, xls::Value>> XlsWorkbook::recalcul
                             f.formula->shared,
                             toFormulaValue(f.cached)});
     }
+    // A formula written here has no result yet, so every one is computed.
+    for (const auto& [at, tokens] : writtenFormulas_) {
+        formulas.push_back({{static_cast<int>(std::get<0>(at)), std::get<1>(at), std::get<2>(at)}, tokens, {}, false, {}});
+    }
     const formula::RecalculatedWorkbook result = formula::recalculate(formulas, names_, Cells(*this));
     for (const formula::Recalculated& r : result.cells) {
         if (!r.problem) continue;
@@ -261,8 +270,14 @@ std::vector<std::tuple<std::size_t, int, int, xls::Value>> XlsWorkbook::recalcul
 }
 
 std::string XlsWorkbook::bytes() {
-    for (const auto& [sheet, row, column, value] : recalculated())
-        editable_.setFormulaResult(names_.sheetNames.at(sheet), row, column, value);
+    for (const auto& [sheet, row, column, value] : recalculated()) {
+        const auto written = writtenFormulas_.find({sheet, row, column});
+        if (written != writtenFormulas_.end()) {
+            editable_.setFormula(names_.sheetNames.at(sheet), row, column, written->second, value);
+        } else {
+            editable_.setFormulaResult(names_.sheetNames.at(sheet), row, column, value);
+        }
+    }
     // Readers that keep the cached results see right ones; Excel computes them
     // once more on opening.
     editable_.setRecalculation({.recalcIdOnOpen = true, .alwaysCalcFormulas = false});

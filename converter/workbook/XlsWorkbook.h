@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "workbook/Workbook.h"
 #include "xls/core/EditableBook.h"
@@ -62,6 +63,8 @@ private:
     xls::formula::Workbook names_;
     // Written cells by sheet index, 0-based row and column.
     std::map<std::tuple<std::size_t, int, int>, CellValue> written_;
+    // The tokens of the formulas written, by the same key.
+    std::map<std::tuple<std::size_t, int, int>, std::vector<std::uint8_t>> writtenFormulas_;
     std::map<std::string, std::unique_ptr<XlsSheet>, std::less<>> sheets_;
 };
 

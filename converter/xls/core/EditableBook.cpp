@@ -342,7 +342,8 @@ private:
             for (const auto& [cell, e] : edit_.edits_[s]) {
                 const Cell* old = sheet.cell(cell.first, cell.second);
                 if (old && old->recordType == record::LabelSst && !e.formulaResult) --referenceChange_;
-                if (e.formulaResult || e.value.kind != Value::Kind::Text || e.value.text.empty()) continue;
+                // A formula's text result goes into its STRING record, not the table.
+                if (e.formulaResult || e.formula || e.value.kind != Value::Kind::Text || e.value.text.empty()) continue;
                 ++referenceChange_;
                 const auto [found, added] = known.emplace(e.value.text, next);
                 if (added) {
@@ -615,6 +616,25 @@ private:
         }
     }
 
+    // The records of a cell the edit writes: its value's, or a FORMULA with its result.
+    std::vector<Out> editRecords(std::size_t s, int row, int column, std::uint16_t xf, const EditableBook::Edit& e) const {
+        if (!e.formula) return valueRecords(s, row, column, xf, e.value);
+        std::string body;
+        add16(body, static_cast<std::uint16_t>(row));
+        add16(body, static_cast<std::uint16_t>(column));
+        add16(body, xf);
+        body.append(8, '\0');  // the result, set below
+        add16(body, 0);          // no flags: the form's own recalculation settings hold
+        add32(body, 0);
+        add16(body, static_cast<std::uint16_t>(e.formula->size()));
+        body.append(reinterpret_cast<const char*>(e.formula->data()), e.formula->size());
+        Unit u;
+        u.first = u.last = column;
+        u.records.push_back({record::Formula, std::move(body)});
+        setResult(u, e.value);
+        return u.records;
+    }
+
     void applyEdit(std::size_t s, std::map<int, RowData>& rows, int row, int column, const EditableBook::Edit& e) {
         const auto existing = rows.find(row);
         RowData* rd = existing == rows.end() ? nullptr : &existing->second;
@@ -631,12 +651,12 @@ private:
             return;
         }
         if (at == kNone) {
-            if (isEmptyValue(e.value)) return;
+            if (isEmptyValue(e.value) && !e.formula) return;
             const std::uint16_t xf = defaultXf(s, rd, column);
             RowData& target = rows[row];
             Unit u;
             u.first = u.last = column;
-            u.records = valueRecords(s, row, column, xf, e.value);
+            u.records = editRecords(s, row, column, xf, e);
             const auto place = std::find_if(target.units.begin(), target.units.end(), [&](const Unit& o) { return o.first > column; });
             target.units.insert(place, std::move(u));
             if (!target.row) {
@@ -653,10 +673,10 @@ private:
         Unit& u = rd->units[at];
         const std::uint16_t xf = xfIn(u, column);
         const bool blank = u.type() == record::Blank || u.type() == record::MulBlank;
-        if (isEmptyValue(e.value) && blank) return;
+        if (isEmptyValue(e.value) && blank && !e.formula) return;
         Unit replacement;
         replacement.first = replacement.last = column;
-        replacement.records = valueRecords(s, row, column, xf, e.value);
+        replacement.records = editRecords(s, row, column, xf, e);
         if (u.first == u.last) {
             u = std::move(replacement);
             return;
@@ -964,6 +984,27 @@ void EditableBook::setCell(std::string_view sheet, int row, int column, const Va
         throw WriteError(WriteErrorKind::FormulaAnchor, "the cell belongs to an array formula or carries a shared formula", at(s, row, column));
     }
     edits_[s][{row, column}] = Edit{false, value};
+}
+
+void EditableBook::setFormula(std::string_view sheet, int row, int column, std::vector<std::uint8_t> tokens,
+                              const Value& result) {
+    const std::size_t s = writableSheet(sheet, row, column);
+    if (tokens.empty() || tokens.size() > 1800) {
+        throw WriteError(WriteErrorKind::FormulaTooLong, "a formula of " + std::to_string(tokens.size()) + " token bytes",
+                         at(s, row, column));
+    }
+    if (result.kind == Value::Kind::Number && !std::isfinite(result.number)) {
+        throw WriteError(WriteErrorKind::NumberNotStorable, "NaN and infinity cannot be stored", at(s, row, column));
+    }
+    if (result.kind == Value::Kind::Text && utf16(result.text).size() > kMaxText) {
+        throw WriteError(WriteErrorKind::TextTooLong, "a text longer than 32767 characters", at(s, row, column));
+    }
+    const Cell* cell = book_.sheets()[s].cell(row, column);
+    if (cell && cell->formula &&
+        (cell->formula->array || (cell->formula->shared && cell->formula->firstRow == row && cell->formula->firstColumn == column))) {
+        throw WriteError(WriteErrorKind::FormulaAnchor, "the cell belongs to an array formula or carries a shared formula", at(s, row, column));
+    }
+    edits_[s][{row, column}] = Edit{false, result, std::move(tokens)};
 }
 
 void EditableBook::setFormulaResult(std::string_view sheet, int row, int column, const Value& result) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,6 +50,10 @@ public:
     // text of no characters, leave a formatted blank where a value was. A
     // formula cell written this way loses its formula.
     void setCell(std::string_view sheet, int row, int column, const Value& value);
+    // Writes a formula into a cell: its BIFF8 tokens (with no extra data) and
+    // the result it shows until the next recalculation. The cell keeps its
+    // format; whatever the cell held before goes.
+    void setFormula(std::string_view sheet, int row, int column, std::vector<std::uint8_t> tokens, const Value& result);
     // Sets the cached result of a formula cell, keeping its tokens.
     void setFormulaResult(std::string_view sheet, int row, int column, const Value& result);
     void setRecalculation(const Recalculation& recalculation) { recalculation_ = recalculation; }
@@ -68,6 +73,8 @@ private:
     struct Edit {
         bool formulaResult = false;
         Value value;
+        // A formula written into the cell, by its tokens.
+        std::optional<std::vector<std::uint8_t>> formula = std::nullopt;
     };
 
     Book book_;

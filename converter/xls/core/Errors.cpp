@@ -77,6 +77,7 @@ std::string userDescription(WriteErrorKind kind) {
         case WriteErrorKind::UnknownCellTable: return "list obrasca ima zapise među ćelijama koje program ne zna premjestiti";
         case WriteErrorKind::NoDimensions: return "list obrasca nema zapis o svojoj veličini";
         case WriteErrorKind::StreamTooLarge: return "radna knjiga bi bila prevelika za Excelov obrazac 97-2003";
+        case WriteErrorKind::FormulaTooLong: return "formula je prazna ili dulja nego što ćelija obrasca može primiti";
     }
     return "obrazac se ne može upisati";
 }

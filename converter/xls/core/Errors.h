@@ -70,6 +70,7 @@ enum class WriteErrorKind {
     UnknownCellTable,     // the sheet's cells are interleaved with records the writer cannot move
     NoDimensions,         // a sheet without a DIMENSIONS record
     StreamTooLarge,       // the workbook stream would no longer fit BIFF8's 32-bit positions
+    FormulaTooLong,       // a written formula of no tokens, or more than a FORMULA record holds
 };
 
 class WriteError : public std::runtime_error {

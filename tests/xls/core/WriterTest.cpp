@@ -487,7 +487,7 @@ TEST(Damage, AFormTheReaderAcceptsIsWrittenOrDeclinedNeverCrashed) {
 
 TEST(Errors, EveryWriteKindHasItsOwnCroatianLine) {
     std::vector<std::string> lines;
-    for (int k = 0; k <= static_cast<int>(xls::WriteErrorKind::StreamTooLarge); ++k) {
+    for (int k = 0; k <= static_cast<int>(xls::WriteErrorKind::FormulaTooLong); ++k) {
         lines.push_back(xls::userDescription(static_cast<xls::WriteErrorKind>(k)));
     }
     std::sort(lines.begin(), lines.end());
