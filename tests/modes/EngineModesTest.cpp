@@ -12,6 +12,7 @@
 #include "WriteChecks.h"
 #include "workbook/XlsWorkbook.h"
 #include "xls/core/Book.h"
+#include "xlsx/Workbook.h"
 
 namespace fs = std::filesystem;
 using modetest::ModeRun;
@@ -154,58 +155,72 @@ TEST_P(EveryMode, TheDeliveredFormIsItsBlankFormWithTheWrittenCellsOnly) {
             }
         }
         EXPECT_FALSE(changed.empty());
-        xlstest::expectOnlyCellsChanged(source->book(), written->book(), changed);
+        // The one record added to the globals asks Excel to compute the
+        // formulas again when it opens the form.
+        xlstest::expectOnlyCellsChanged(source->book(), written->book(), changed, {xls::record::RecalcId});
     }
 }
+
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Engine, EveryMode, ::testing::ValuesIn(modeCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Last year's form saved as Excel 95, which our engine declines: the office
-// path takes it over with one plain line; where no office application can
-// run, one error line says so, and a folder job goes on with its next form.
+// A blank form with a formula our engine does not compute goes the office
+// path, with one plain line; where no office application can run, a form the
+// engine does not take is one error line, and a folder job goes on with its
+// next form.
 TEST(Declined, AFormTheEngineDoesNotTakeGoesTheOfficePathOrIsOneErrorLine) {
     Folder f;
-    const fs::path excel95 = f.dir.path() / "excel95";
-    fs::create_directories(excel95);
-    testsupport::convertWithLibreOffice(f.at("GFI-2022-prethodna.xls"), "xls:MS Excel 95", excel95);
-    fs::rename(excel95 / "GFI-2022-prethodna.xls", f.dir.path() / "gfi-popis" / "a.xls");
-    const std::string declined = "gfi-popis/a.xls";
-    const std::string because =
-        "vlastiti pretvarač ga ne preuzima (datoteka " + declined +
-        ": obrazac je spremljen u starom obliku (Excel 95 ili stariji); spremite ga kao Excel 97-2003)";
-
+    const std::string blank = f.dir.path() / "prazan-vlookup.xls";
+    fs::copy_file(modetest::formVariant("GFI-prazan-vlookup", "GFI-2023-prazan.xlsx",
+                                        [](xlsx::Workbook& book) {
+                                            book.sheet("RefStr").set(
+                                                "Z1", xlsx::CellValue::formula("VLOOKUP(1,A1:B2,2,0)"));
+                                        }),
+                  blank);
     const ModeRun taken = modetest::runMode(
-        f.dir.path(), {"-mode", "pretvoriGFI", "-in", declined, "-default", "GFI-2023-prazan.xls", "-o", "out/a.xls"},
+        f.dir.path(), {"-mode", "pretvoriGFI", "-in", "GFI-2022-prethodna.xls", "-default", blank, "-o", "out/uredom.xls"},
         engine());
-    EXPECT_TRUE(taken.has("Obrazac " + declined + " pretvara uredska aplikacija: " + because))
-        << testing::PrintToString(taken.lines);
+    const std::string plain = "Obrazac GFI-2022-prethodna.xls pretvara uredska aplikacija: vlastiti pretvarač ga ne "
+                              "preuzima (datoteka " + blank + ", list RefStr, ćelija Z1";
+    EXPECT_EQ(std::count_if(taken.lines.begin(), taken.lines.end(),
+                            [&](const std::string& line) { return line.rfind(plain, 0) == 0; }),
+              1)
+        << testing::PrintToString(taken.withoutRowNotes());
     EXPECT_TRUE(taken.succeeded());
-    // The same amounts as our engine carries from the form as it was.
+    // The same amounts as our engine carries into the bundled blank form.
     ASSERT_TRUE(modetest::runMode(f.dir.path(),
                                   {"-mode", "pretvoriGFI", "-in", "GFI-2022-prethodna.xls", "-default",
                                    "GFI-2023-prazan.xls", "-o", "out/ref.xls"},
                                   engine())
                     .succeeded());
-    const auto byOffice = read(f.at("out/a.xls"));
+    const auto byOffice = read(f.at("out/uredom.xls"));
     const auto byEngine = read(f.at("out/ref.xls"));
     for (int row = 9; row <= 135; ++row)
         EXPECT_EQ(byOffice->sheet("Bilanca").cell(row, 9).result().toString(),
                   byEngine->sheet("Bilanca").cell(row, 9).result().toString())
             << "Bilanca row " << row;
 
+    // An .xlsx under an .xls name is no form of ours.
+    const std::string renamed = "gfi-popis/a.xls";
+    fs::remove(f.at(renamed));
+    fs::copy_file(testsupport::dataPath("forms/GFI-2022-prethodna.xlsx"), f.at(renamed));
     modetest::Environment noOffice = engine();
     noOffice.officeUnavailable = [] { return std::optional<std::string>("LibreOffice nije instaliran"); };
     const ModeRun folder = modetest::runMode(
         f.dir.path(),
-        {"-mode", "pretvoriGFIMultiple", "-in", declined + ",gfi-popis/b.xls", "-default", "GFI-2023-prazan.xls", "-o",
+        {"-mode", "pretvoriGFIMultiple", "-in", renamed + ",gfi-popis/b.xls", "-default", "GFI-2023-prazan.xls", "-o",
          "out"},
         noOffice);
-    const std::string line = "GREŠKA Obrazac " + declined + " nije pretvoren: " + because +
-                             ", a uredska aplikacija nije dostupna: LibreOffice nije instaliran";
+    const std::string line = "GREŠKA Obrazac " + renamed +
+                             " nije pretvoren: vlastiti pretvarač ga ne preuzima (datoteka " + renamed +
+                             ": datoteka nije .xls obrazac (nije Excelova datoteka 97-2003)), a uredska aplikacija "
+                             "nije dostupna: LibreOffice nije instaliran";
     EXPECT_EQ(std::count(folder.lines.begin(), folder.lines.end(), line), 1) << testing::PrintToString(folder.lines);
-    EXPECT_TRUE(folder.has("GREŠKA Konvertirano 1 od 2 obrazaca")) << testing::PrintToString(folder.lines);
+    EXPECT_FALSE(fs::exists(f.dir.path() / "out" / "a.xls"));
     EXPECT_TRUE(fs::exists(f.dir.path() / "out" / "b.xls"));
+    EXPECT_TRUE(folder.has("Konvertirano 1 od 2 obrazaca")) << testing::PrintToString(folder.withoutRowNotes());
 }
 
 // A damaged form is one error line naming it and what is wrong, never a crash,
