@@ -24,6 +24,7 @@ PROGRAM = "vetrano_gfi_tool"
 TITLE = "vetrano_gfi_tool"
 FAILED_LINE = "Failed to create view controller."
 PROGRAM_DIR = os.path.join("lib", "vetrano-gfi-tool")
+FORMS_TO_STOP = 8
 
 
 def end_with_this_process():
@@ -473,8 +474,22 @@ class ConversionByClickingTest(DisplayTestCase):
     def test_folder_job_with_a_damaged_form_at_the_smallest_window_scaled(self):
         self.folder_job_at_the_smallest_window(1.5)
 
+    def converter_on_the_office_path(self):
+        """The installed converter made to take the office path (-ured) until
+        the test ends: our own engine takes a whole folder in about a second,
+        LibreOffice a few seconds a form, long enough to stop a job halfway."""
+        converter = os.path.join(self.prefix, PROGRAM_DIR, "data", "app_assets", "assets", "vetrano_convert")
+        real = converter + ".real"
+        os.rename(converter, real)
+        self.addCleanup(os.rename, real, converter)
+        with open(converter, "w") as script:
+            script.write('#!/bin/sh\nexec "%s" "$@" -ured\n' % real)
+        os.chmod(converter, 0o755)
+        self.addCleanup(os.remove, converter)
+
     def test_stopping_a_folder_job_keeps_the_window(self):
-        forms, blank, output = self.folder_of_forms(good=8, damaged=False)
+        self.converter_on_the_office_path()
+        forms, blank, output = self.folder_of_forms(good=FORMS_TO_STOP, damaged=False)
         started, window = self.start_program()
         self.click(self.wait_for("push button", "GFI - višestruko"))
         self.pick("Direktorij GFI Obrasci - ", forms)
@@ -490,8 +505,9 @@ class ConversionByClickingTest(DisplayTestCase):
         self.click(stop)
 
         stopped = self.wait_for("label", "Prekinuto na zahtjev korisnika: konvertirano ", timeout=60, starts=True)
-        delivered = int(re.search(r"konvertirano (\d+) od 8 obrazaca$", stopped["name"]).group(1))
+        delivered = int(re.search(r"konvertirano (\d+) od %d obrazaca$" % FORMS_TO_STOP, stopped["name"]).group(1))
         self.assertGreaterEqual(delivered, 1)
+        self.assertLess(delivered, FORMS_TO_STOP)
         self.assertEqual(delivered, len([name for name in os.listdir(output) if name.endswith(".xls")]))
         self.assertIsNone(started.process.poll())
         self.save_screenshot(window, "prekinuto.png")

@@ -300,13 +300,13 @@ TEST(FileSafety, AnInterruptedRunLeavesTheFolderAsItFoundIt) {
         {SIGINT, Job::Form, "predlozakGFIinput.xlsx"},
         {SIGTERM, Job::Form, "transferGFIoutputxlsx.xlsx"},
         {SIGINT, Job::Form, ".vetrano_spremanje.*"},
-        {SIGTERM, Job::FormWithReport, ".vetrano-provjera"},
+        {SIGTERM, Job::FormWithReport, ".vetrano_spremanje.*"},
         {SIGTERM, Job::Folder, ".vetrano_instanca.1.d/.vetrano_spremanje.*"},
-        {SIGINT, Job::Folder, ".vetrano_instanca.2.d/.vetrano-provjera"},
+        {SIGINT, Job::Folder, ".vetrano_instanca.2.d/.vetrano_spremanje.*"},
         {SIGKILL, Job::Form, ".vetrano_spremanje.*"},
-        {SIGKILL, Job::FormWithReport, ".vetrano-provjera/.vetrano_spremanje.*"},
+        {SIGKILL, Job::FormWithReport, "transferGFIoutputxlsx.xlsx"},
         {SIGKILL, Job::Folder, ".vetrano_instanca.1.d/transferGFIoutputxlsx.xlsx"},
-        {SIGKILL, Job::Folder, ".vetrano_instanca.2.d/.vetrano-provjera"},
+        {SIGKILL, Job::Folder, ".vetrano_instanca.2.d/.vetrano_spremanje.*"},
     };
     for (const Case& c : cases) {
         Forms f;
