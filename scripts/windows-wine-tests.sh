@@ -6,17 +6,14 @@
 # folder must be the same.
 #   scripts/windows-wine-tests.sh <vetrano_convert.exe> <Linux vetrano_convert>
 #
-# Cases marked "pretvorba" open and write .xls forms. Under Wine there is no
-# Excel and no LibreOffice, so they need our own .xls engine in the converter;
-# until it is in, they are listed as waiting, not run. VETRANO_WINE_CONVERSIONS=1
-# runs them.
+# Cases marked "pretvorba" open and write .xls forms: under Wine, which has
+# neither Excel nor LibreOffice, our own .xls engine does it all.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 exe="$(realpath "$1")"
 linux="$(realpath "$2")"
 export VETRANO_WINEPREFIX="${VETRANO_WINEPREFIX:-$(dirname "$exe")/wine-prefix}"
-conversions="${VETRANO_WINE_CONVERSIONS:-0}"
 # VETRANO_WINE_CASES: a regular expression; only the cases it matches run.
 only="${VETRANO_WINE_CASES:-}"
 
@@ -80,16 +77,12 @@ cells() {
 # What is left in the folder after the run, besides the files it started with.
 listing() { (cd "$1" && find . -mindepth 1 | LC_ALL=C sort); }
 
-passed=0 failed=0 waiting=()
+passed=0 failed=0
 while IFS='|' read -r -a fields; do
   [ ${#fields[@]} -eq 0 ] && continue
-  name="${fields[0]}" needs="${fields[1]}"
+  name="${fields[0]}"
   args=("${fields[@]:2}")
   if [ -n "$only" ] && ! [[ "$name" =~ $only ]]; then continue; fi
-  if [ "$needs" = pretvorba ] && [ "$conversions" != 1 ]; then
-    waiting+=("$name")
-    continue
-  fi
   # The runs' own folder has Croatian letters and a blank too: the working
   # files and the lock live there.
   case_dir="$work/Mapa čćđšž/$name"
@@ -155,30 +148,24 @@ else
   echo "windows-wine-tests: konzola: the console's lines differ from the piped ones (- pipe, + console)"
 fi
 
-# Without Excel (Wine has none) a form the converter cannot open itself gets
-# the Croatian error line, no SUCCESS, and leaves the folder as it was. With
-# the engine in, only -ured sends a form to Excel, and this case takes it.
-if [ "$conversions" != 1 ]; then
-  excel_dir="$work/bez-excela"
-  prepare "$excel_dir"
-  before="$(listing "$excel_dir"; cells "$excel_dir")"
-  (cd "$excel_dir" && "$root/scripts/wine-run.sh" "$exe" -mode pretvoriGFI -in gfi/GFI-2022-prethodna.xls \
-    -default gfi/GFI-2023-prazan.xls -o GFI-2023.xls) 2>&1 | tr -d '\r' > "$work/bez-excela.lines"
-  after="$(listing "$excel_dir"; cells "$excel_dir")"
-  if grep -qx 'GREŠKA Nema Excel aplikacije' "$work/bez-excela.lines" && ! grep -q '^SUCCESS' "$work/bez-excela.lines" &&
-    [ "$before" = "$after" ]; then
-    passed=$((passed + 1))
-    echo "windows-wine-tests: bez-excela: the error line, no SUCCESS, the folder unchanged"
-  else
-    failed=$((failed + 1))
-    echo "windows-wine-tests: bez-excela: expected the line \"GREŠKA Nema Excel aplikacije\", no SUCCESS and an unchanged folder:"
-    cat "$work/bez-excela.lines"
-    diff <(echo "$before") <(echo "$after") | head -20
-  fi
+# The office path (-ured) without Excel (Wine has none): the Croatian error
+# line, no SUCCESS, and the folder as it was.
+excel_dir="$work/bez-excela"
+prepare "$excel_dir"
+before="$(listing "$excel_dir"; cells "$excel_dir")"
+(cd "$excel_dir" && "$root/scripts/wine-run.sh" "$exe" -mode pretvoriGFI -in gfi/GFI-2022-prethodna.xls \
+  -default gfi/GFI-2023-prazan.xls -o GFI-2023.xls -ured) 2>&1 | tr -d '\r' > "$work/bez-excela.lines"
+after="$(listing "$excel_dir"; cells "$excel_dir")"
+if grep -qx 'GREŠKA Nema Excel aplikacije' "$work/bez-excela.lines" && ! grep -q '^SUCCESS' "$work/bez-excela.lines" &&
+  [ "$before" = "$after" ]; then
+  passed=$((passed + 1))
+  echo "windows-wine-tests: bez-excela: the error line, no SUCCESS, the folder unchanged"
+else
+  failed=$((failed + 1))
+  echo "windows-wine-tests: bez-excela: expected the line \"GREŠKA Nema Excel aplikacije\", no SUCCESS and an unchanged folder:"
+  cat "$work/bez-excela.lines"
+  diff <(echo "$before") <(echo "$after") | head -20
 fi
 
 echo "windows-wine-tests: $passed passed, $failed failed"
-if [ ${#waiting[@]} -gt 0 ]; then
-  echo "windows-wine-tests: waiting for the .xls engine (VETRANO_WINE_CONVERSIONS=1 runs them): ${waiting[*]}"
-fi
 [ $failed = 0 ]
