@@ -22,8 +22,10 @@ std::atomic<std::size_t> jobsMade{0};
 
 }  // namespace
 
-EngineJob::EngineJob(base::FileSystem& files, delivery::ResultDelivery& delivery, const std::string& workingFolder)
+EngineJob::EngineJob(base::FileSystem& files, Output& out, delivery::ResultDelivery& delivery,
+                     const std::string& workingFolder)
     : files_(files),
+      out_(out),
       delivery_(delivery),
       folder_(base::fromPath(base::toPath(workingFolder) /
                              base::engineFolderName(static_cast<long>(VETRANO_PROCESS_ID()), ++jobsMade))),
@@ -68,7 +70,7 @@ std::unique_ptr<workbook::Workbook> EngineJob::open(std::size_t index) {
 
 delivery::XlsResult EngineJob::deliver(const std::string& input, const std::optional<std::string>& output,
                                        const delivery::ResultCheck& check) {
-    return delivery_.deliver(delivery::ResultWriter::Engine, result_, result_, input, output, check);
+    return delivery_.deliver(delivery::ResultWriter::Engine, result_, result_, input, output, check, &out_);
 }
 
 }  // namespace vetrano::backend

@@ -5,6 +5,7 @@
 
 #include "backend/FormJob.h"
 #include "base/FileSystem.h"
+#include "base/Output.h"
 
 namespace vetrano::backend {
 
@@ -13,7 +14,8 @@ namespace vetrano::backend {
 // and delivered from there by the mode run's delivery rules.
 class EngineJob : public FormJob {
 public:
-    EngineJob(base::FileSystem& files, delivery::ResultDelivery& delivery, const std::string& workingFolder);
+    // `out` takes the delivery's lines, among the form's own.
+    EngineJob(base::FileSystem& files, Output& out, delivery::ResultDelivery& delivery, const std::string& workingFolder);
     ~EngineJob() override;
     EngineJob(const EngineJob&) = delete;
     EngineJob& operator=(const EngineJob&) = delete;
@@ -28,6 +30,7 @@ public:
 
 private:
     base::FileSystem& files_;
+    Output& out_;
     delivery::ResultDelivery& delivery_;
     std::string folder_;
     std::string result_;

@@ -59,7 +59,8 @@ void ResultDelivery::putInPlace(const std::string& result, const std::string& de
 
 XlsResult ResultDelivery::deliver(ResultWriter writer, const std::string& result, const std::string& shownResult,
                                   const std::string& input, const std::optional<std::string>& output,
-                                  const ResultCheck& check) {
+                                  const ResultCheck& check, Output* tell) {
+    Output& out = tell ? *tell : out_;
     if (!files_.exists(result)) throw MissingResultError(shownResult);
 
     // An empty -o is a value like any other: it names no file, and the save fails.
@@ -84,7 +85,7 @@ XlsResult ResultDelivery::deliver(ResultWriter writer, const std::string& result
             putInPlace(result, destination);
             return {writer, destination, false};
         }
-        if (!files_.isReadOnly(input) && (deliveredAlready(input) || keepOriginal(input))) {
+        if (!files_.isReadOnly(input) && (deliveredAlready(input) || keepOriginal(input, out))) {
             try {
                 putInPlace(result, input);
                 return {writer, input, false};
@@ -94,12 +95,12 @@ XlsResult ResultDelivery::deliver(ResultWriter writer, const std::string& result
                 if (rules_.convertedOnlyOnFileSystemFailure) throw;
             }
         }
-        out_.err(contract::kInputNotReplaceable);
+        out.err(contract::kInputNotReplaceable);
         const std::string converted = convertedName(input);
         putInPlace(result, converted);
         return {writer, converted, true};
     } catch (const std::exception&) {
-        keepUndelivered(result, input);
+        keepUndelivered(result, input, out);
         throw;
     }
 }
@@ -112,13 +113,13 @@ bool ResultDelivery::deliveredAlready(const std::string& destination) {
 
 // The form is copied aside before the result replaces it; without the copy
 // it is not replaced at all.
-bool ResultDelivery::keepOriginal(const std::string& input) {
+bool ResultDelivery::keepOriginal(const std::string& input, Output& out) {
     if (!backup_) return true;
     try {
-        out_.line("Izvorni obrazac sačuvan je prije zamjene u " + backup_->keep(input));
+        out.line("Izvorni obrazac sačuvan je prije zamjene u " + backup_->keep(input));
         return true;
     } catch (const base::FileSystemError& failure) {
-        out_.err("Izvorni obrazac " + input + " nije sačuvan, pa se ne zamjenjuje: " + describe(failure));
+        out.err("Izvorni obrazac " + input + " nije sačuvan, pa se ne zamjenjuje: " + describe(failure));
         return false;
     }
 }
@@ -126,7 +127,7 @@ bool ResultDelivery::keepOriginal(const std::string& input) {
 // A finished result that could not be put in its place is not thrown away:
 // it takes a name that no later form of the run writes over, and the user is
 // told where it lies.
-void ResultDelivery::keepUndelivered(const std::string& result, const std::string& input) {
+void ResultDelivery::keepUndelivered(const std::string& result, const std::string& input, Output& out) {
     if (!files_.exists(result)) return;
     std::string kept = result;
     const std::string stem = base::fromPath(base::toPath(fileName(input)).stem());
@@ -147,7 +148,7 @@ void ResultDelivery::keepUndelivered(const std::string& result, const std::strin
     }
     kept_.insert(kept);
     base::forgetOnInterrupt(kept);
-    out_.err("Rezultat za " + input + " nije spremljen na odredište; gotov obrazac nalazi se u " + kept);
+    out.err("Rezultat za " + input + " nije spremljen na odredište; gotov obrazac nalazi se u " + kept);
 }
 
 }  // namespace vetrano::delivery

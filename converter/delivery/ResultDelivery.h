@@ -107,19 +107,21 @@ public:
     // delivered only when the check passes. Throws MissingResultError,
     // RejectedResultError, or FileSystemError when it could not be put at its
     // destination (or under the _converted name).
+    // The delivery's lines go to `tell` when one is given, so that they stand
+    // among the lines of the form they belong to.
     XlsResult deliver(ResultWriter writer, const std::string& result, const std::string& shownResult,
                       const std::string& input, const std::optional<std::string>& output,
-                      const ResultCheck& check = {});
+                      const ResultCheck& check = {}, Output* tell = nullptr);
 
     // A path this delivery has made the user's: a delivered result, or one
     // kept after a failed delivery. Nothing may remove it.
     bool isKept(const std::string& path) const { return kept_.count(path) > 0; }
 
 private:
-    bool keepOriginal(const std::string& input);
+    bool keepOriginal(const std::string& input, Output& out);
     bool deliveredAlready(const std::string& destination);
     void putInPlace(const std::string& result, const std::string& destination);
-    void keepUndelivered(const std::string& result, const std::string& input);
+    void keepUndelivered(const std::string& result, const std::string& input, Output& out);
 
     base::FileSystem& files_;
     Output& out_;

@@ -29,7 +29,7 @@ std::optional<Rezultat> izradiVlastitim(ModeContext& ctx, office::FormatBridge& 
     RecordingOutput zadrzano;
     ModeContext radni = sIspisom(ctx, zadrzano);
     try {
-        backend::EngineJob job(ctx.files, bridge.delivery(), bridge.workingFolder());
+        backend::EngineJob job(ctx.files, zadrzano, bridge.delivery(), bridge.workingFolder());
         Rezultat rezultat = korak(radni, job);
         for (const std::string& line : zadrzano.lines) ctx.out.line(line);
         return rezultat;

@@ -3,6 +3,7 @@
 // record by record, and the forms the engine declines or finds damaged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -36,6 +37,12 @@ struct Folder {
         fs::copy_file(dir.path() / "GFI-2022-prethodna.xls", dir.path() / "gfi-popis" / "b.xls");
         fs::copy_file(dir.path() / "NP-2022-prethodna.xls", dir.path() / "np-popis" / "a.xls");
         fs::create_directories(dir.path() / "out");
+        // A form whose owner may not write it: the result takes the _converted name.
+        fs::create_directories(dir.path() / "samo-citanje");
+        fs::copy_file(dir.path() / "GFI-2022-prethodna.xls", dir.path() / "samo-citanje" / "GFI.xls");
+        fs::permissions(dir.path() / "samo-citanje" / "GFI.xls",
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
     }
     std::string at(const std::string& name) const { return (dir.path() / name).string(); }
 };
@@ -73,6 +80,9 @@ const std::vector<ModeCase>& modeCases() {
          {"-mode", "pretvoriNPMultiple", "-in", "np-popis/a.xls", "-default", "NP-2023-prazan.xls", "-o", "out",
           "-razdoblje", "2023-12"},
          {{"out/a.xls", "np/NP-2023-prazan.xls"}}},
+        {"pretvoriGFI-samo-citanje",
+         {"-mode", "pretvoriGFI", "-in", "samo-citanje/GFI.xls", "-default", "GFI-2023-prazan.xls"},
+         {{"samo-citanje/GFI_converted.xls", "gfi/GFI-2023-prazan.xls"}}},
         {"test", {"-mode", "test", "-in", "GFI-stari-2022.xls", "-o", "out/test.xls"},
          {{"out/test.xls", "gfi-stari/GFI-stari-2022.xls"}}},
     };
@@ -89,15 +99,6 @@ std::unique_ptr<vetrano::workbook::XlsWorkbook> read(const std::string& path) {
     return vetrano::workbook::XlsWorkbook::open(path, testsupport::readFile(path));
 }
 
-// The lines of a run with the report's file description left out: it names
-// the delivered file's digest and size, which differ between the two ways.
-std::vector<std::string> comparable(const ModeRun& run) {
-    std::vector<std::string> lines;
-    for (const std::string& line : run.withoutRowNotes())
-        if (line.rfind("Izvorni obrazac sačuvan", 0) != 0) lines.push_back(line);
-    return lines;
-}
-
 class EveryMode : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(EveryMode, PrintsAndDeliversWhatTheOfficePathDoes) {
@@ -107,7 +108,8 @@ TEST_P(EveryMode, PrintsAndDeliversWhatTheOfficePathDoes) {
     const ModeRun byEngine = modetest::runMode(own.dir.path(), c.args, engine());
     const ModeRun byOffice = modetest::runMode(office.dir.path(), c.args);
     ASSERT_TRUE(byEngine.succeeded()) << testing::PrintToString(byEngine.lines);
-    EXPECT_EQ(comparable(byEngine), comparable(byOffice));
+    // Every line in the same order, those the delivery prints among them.
+    EXPECT_EQ(byEngine.lines, byOffice.lines);
 
     for (const auto& [result, blank] : c.results) {
         SCOPED_TRACE(result);
@@ -164,7 +166,11 @@ TEST_P(EveryMode, TheDeliveredFormIsItsBlankFormWithTheWrittenCellsOnly) {
 void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Engine, EveryMode, ::testing::ValuesIn(modeCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 // A blank form with a formula our engine does not compute goes the office
 // path, with one plain line; where no office application can run, a form the
