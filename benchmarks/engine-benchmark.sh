@@ -16,7 +16,7 @@
 # so the load average is printed with them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD:-$root/build}
+build=$(realpath -m "${BUILD:-$root/build}")
 runs=${1:-11}
 [ "$runs" -ge 1 ] || { echo "runs must be at least 1" >&2; exit 2; }
 cmake --build "$build" --target vetrano_convert -j2 >/dev/null

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Measures one form end to end through "pretvoriGFI", as an accountant runs it:
-# the built converter starts its own LibreOffice, carries last year's form into
-# the blank one and writes the result. The first run fills the blank-form cache
+# Measures one form end to end through "pretvoriGFI" on the office path
+# (-ured): the built converter starts its own LibreOffice, carries last year's
+# form into the blank one and writes the result. benchmarks/engine-benchmark.sh
+# measures our own engine against it. The first run fills the blank-form cache
 # and is not counted; the median of the runs after it is printed.
 #
 #   benchmarks/single-form-startup.sh [runs]      (11 when not given)
@@ -27,7 +28,7 @@ single() {
     local start end
     start=$(date +%s%N)
     (cd "$work" && "$convert" -mode pretvoriGFI -in stari.xls -default "$examples/GFI-2023-prazan.xls" \
-        -o novi.xls >"$work/out.log" 2>&1)
+        -o novi.xls -ured >"$work/out.log" 2>&1)
     end=$(date +%s%N)
     grep -qx SUCCESS "$work/out.log" && [ -s "$work/novi.xls" ] ||
         { echo "run failed:" >&2; tail -5 "$work/out.log" >&2; exit 1; }
