@@ -968,14 +968,16 @@ std::size_t EditableBook::writableSheet(std::string_view name, int row, int colu
     return s;
 }
 
-void EditableBook::setCell(std::string_view sheet, int row, int column, const Value& value) {
-    const std::size_t s = writableSheet(sheet, row, column);
+void EditableBook::checkStorable(std::size_t s, int row, int column, const Value& value) const {
     if (value.kind == Value::Kind::Number && !std::isfinite(value.number)) {
         throw WriteError(WriteErrorKind::NumberNotStorable, "NaN and infinity cannot be stored", at(s, row, column));
     }
     if (value.kind == Value::Kind::Text && utf16(value.text).size() > kMaxText) {
         throw WriteError(WriteErrorKind::TextTooLong, "a text longer than 32767 characters", at(s, row, column));
     }
+}
+
+void EditableBook::checkNoAnchor(std::size_t s, int row, int column) const {
     // The cell a shared formula's range starts at carries the tokens of the
     // others; an array formula is one formula over all its cells.
     const Cell* cell = book_.sheets()[s].cell(row, column);
@@ -983,6 +985,12 @@ void EditableBook::setCell(std::string_view sheet, int row, int column, const Va
         (cell->formula->array || (cell->formula->shared && cell->formula->firstRow == row && cell->formula->firstColumn == column))) {
         throw WriteError(WriteErrorKind::FormulaAnchor, "the cell belongs to an array formula or carries a shared formula", at(s, row, column));
     }
+}
+
+void EditableBook::setCell(std::string_view sheet, int row, int column, const Value& value) {
+    const std::size_t s = writableSheet(sheet, row, column);
+    checkStorable(s, row, column, value);
+    checkNoAnchor(s, row, column);
     edits_[s][{row, column}] = Edit{false, value};
 }
 
@@ -993,17 +1001,8 @@ void EditableBook::setFormula(std::string_view sheet, int row, int column, std::
         throw WriteError(WriteErrorKind::FormulaTooLong, "a formula of " + std::to_string(tokens.size()) + " token bytes",
                          at(s, row, column));
     }
-    if (result.kind == Value::Kind::Number && !std::isfinite(result.number)) {
-        throw WriteError(WriteErrorKind::NumberNotStorable, "NaN and infinity cannot be stored", at(s, row, column));
-    }
-    if (result.kind == Value::Kind::Text && utf16(result.text).size() > kMaxText) {
-        throw WriteError(WriteErrorKind::TextTooLong, "a text longer than 32767 characters", at(s, row, column));
-    }
-    const Cell* cell = book_.sheets()[s].cell(row, column);
-    if (cell && cell->formula &&
-        (cell->formula->array || (cell->formula->shared && cell->formula->firstRow == row && cell->formula->firstColumn == column))) {
-        throw WriteError(WriteErrorKind::FormulaAnchor, "the cell belongs to an array formula or carries a shared formula", at(s, row, column));
-    }
+    checkStorable(s, row, column, result);
+    checkNoAnchor(s, row, column);
     edits_[s][{row, column}] = Edit{false, result, std::move(tokens)};
 }
 
@@ -1014,12 +1013,7 @@ void EditableBook::setFormulaResult(std::string_view sheet, int row, int column,
     if (!cell || !cell->formula || cell->recordType != record::Formula || (pending != edits_[s].end() && !pending->second.formulaResult)) {
         throw WriteError(WriteErrorKind::NotAFormulaCell, "the cell holds no formula", at(s, row, column));
     }
-    if (result.kind == Value::Kind::Number && !std::isfinite(result.number)) {
-        throw WriteError(WriteErrorKind::NumberNotStorable, "NaN and infinity cannot be stored", at(s, row, column));
-    }
-    if (result.kind == Value::Kind::Text && utf16(result.text).size() > kMaxText) {
-        throw WriteError(WriteErrorKind::TextTooLong, "a text longer than 32767 characters", at(s, row, column));
-    }
+    checkStorable(s, row, column, result);
     edits_[s][{row, column}] = Edit{true, result};
 }
 

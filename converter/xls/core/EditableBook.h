@@ -69,6 +69,10 @@ private:
     explicit EditableBook(Book book);
     std::size_t writableSheet(std::string_view name, int row, int column) const;
     ErrorLocation at(std::size_t sheet, int row, int column) const;
+    // Throw WriteError for a value no cell can hold, and for the cell that
+    // holds a shared or array formula's tokens.
+    void checkStorable(std::size_t sheet, int row, int column, const Value& value) const;
+    void checkNoAnchor(std::size_t sheet, int row, int column) const;
 
     struct Edit {
         bool formulaResult = false;
