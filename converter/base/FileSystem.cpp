@@ -202,6 +202,13 @@ void RealFileSystem::replace(const std::string& from, const std::string& to) {
     if (ec) {
         std::error_code ignored;
         fs::remove(staging, ignored);
+        // The library tells a copy that ran out of room as an I/O error; the
+        // user is to hear that the disk is full.
+        std::error_code unknown;
+        const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+        const fs::space_info room = fs::space(folder, unknown);
+        const std::uintmax_t size = unknown ? 0 : fs::file_size(source, unknown);
+        if (!unknown && room.available < size) ec = std::make_error_code(std::errc::no_space_on_device);
         throw FileSystemError(FileOperation::Replace, to, ec);
     }
     renameOver(staging, target, ec);
