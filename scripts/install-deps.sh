@@ -16,6 +16,8 @@ packages=(
   libreoffice-calc-nogui
   python3
   python3-xlrd
+  libapache-poi-java
+  default-jre-headless
   libreoffice-dev
   qt6-base-dev
   qt6-translations-l10n
