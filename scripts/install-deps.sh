@@ -40,7 +40,10 @@ packages=(
 )
 
 # `--windows`: what the Windows build and its tests under Wine need besides:
-# the POSIX-thread mingw-w64 compilers, zlib for mingw-w64, and Wine.
+# the POSIX-thread mingw-w64 compilers, zlib for mingw-w64, and Wine; and for
+# scripts/windows-qt.sh, which builds Qt for Windows from Debian's source
+# package, apt-get source's unpacker, Ninja, Perl for Qt's header generator,
+# and the host's own Qt tools (moc, rcc, uic) with their CMake files.
 if [ "${1:-}" = "--windows" ]; then
   packages=(
     cmake
@@ -53,6 +56,11 @@ if [ "${1:-}" = "--windows" ]; then
     wine64
     zip
     python3-xlrd
+    dpkg-dev
+    ninja-build
+    perl
+    qt6-base-dev
+    qt6-base-dev-tools
   )
 fi
 
