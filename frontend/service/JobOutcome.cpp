@@ -63,9 +63,32 @@ bool names(const QString& line, const QString& path)
 // first line naming a later one.
 void findCauses(std::vector<FormResult>& forms, const QStringList& lines)
 {
+    if (std::all_of(forms.begin(), forms.end(), [](const FormResult& form) { return form.converted; }))
+        return;
+    // A folder of hundreds of forms prints hundreds of thousands of lines, and
+    // few of them name a form. A line names one only if it holds a form's
+    // extension or the report suffix, which is far cheaper to look for than
+    // every form in every line.
+    QSet<QString> marks{fromContract(contract::kReportSuffix)};
+    bool everyNameHasExtension = true;
+    for (const FormResult& form : forms) {
+        const QString name = lastComponent(form.path);
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot <= 0)
+            everyNameHasExtension = false;
+        else
+            marks.insert(name.mid(dot));
+    }
+    auto mayNameAForm = [&](const QString& line) {
+        return !everyNameHasExtension ||
+               std::any_of(marks.begin(), marks.end(), [&](const QString& mark) { return line.contains(mark); });
+    };
+
     const int formCount = static_cast<int>(forms.size());
     std::vector<std::vector<int>> named(lines.size());
     for (qsizetype l = 0; l < lines.size(); ++l) {
+        if (!mayNameAForm(lines[l]))
+            continue;
         for (int f = 0; f < formCount; ++f) {
             if (names(lines[l], forms[f].path))
                 named[l].push_back(f);

@@ -687,6 +687,14 @@ void RunnerTest::failureCauses_data()
            "GREŠKA Nisu konvertirani: /f/Trgovina.xls, /f/a.xls\n"
         << QStringList{"Datoteka Trgovina.xls je zaključana", "Obrasci nemaju isti raspored redaka: list RDG, red 8"}
         << "Datoteka Trgovina.xls je zaključana";
+    QTest::newRow("a form whose name has no extension")
+        << QStringList{"/f/a.xls", "/f/obrazac", "/f/c.xls"}
+        << "GREŠKA Datoteka c.xls je zaključana\n"
+           "GREŠKA Datoteka obrazac je zaključana\n"
+           "Konvertirano 1 od 3 obrazaca\n"
+           "GREŠKA Nisu konvertirani: /f/obrazac, /f/c.xls\n"
+        << QStringList{"", "Datoteka obrazac je zaključana", "Datoteka c.xls je zaključana"}
+        << "Datoteka c.xls je zaključana";
     QTest::newRow("no line says why")
         << QStringList{"/f/a.xls"} << "GREŠKA Nema Excel aplikacije\nKonvertirano 0 od 1 obrazaca\nGREŠKA Nisu konvertirani: /f/a.xls\n"
         << QStringList{""} << "";
