@@ -85,7 +85,7 @@ RunnerSettings RunnerSettings::forApplication()
     RunnerSettings settings;
     settings.converterPath = CallConverter::getPath();
     settings.logFolder = CallConverter::getExeDir();
-    const QString userData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString userData = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (!userData.isEmpty()) {
         settings.fallbackLogFolder = QDir::toNativeSeparators(userData);
         settings.workingFolder = join(settings.fallbackLogFolder, QStringLiteral("converter"));
