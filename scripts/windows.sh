@@ -2,7 +2,9 @@
 # `make windows`: cross-builds build-windows/vetrano_convert.exe with mingw-w64,
 # runs the converter's logic tests built for Windows under Wine, packs the
 # download for users and runs the converter under Wine against the Linux
-# converter's lines and cell values.
+# converter's lines and cell values. Then the desktop program: Qt for Windows
+# (built once per machine), the program cross-built against it, its zip, and
+# the program from the zip driven under Wine beside the Linux build.
 #   scripts/windows.sh [linux build folder] [windows build folder]
 set -euo pipefail
 
@@ -11,6 +13,13 @@ linux_build="$(realpath -m "${1:-$root/build}")"
 build="$(realpath -m "${2:-$root/build-windows}")"
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 started=$(date +%s)
+step_started=$started
+step() {
+  local now
+  now=$(date +%s)
+  echo "windows: $1 took $(( now - step_started )) s"
+  step_started=$now
+}
 
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
@@ -29,6 +38,7 @@ cmake -S "$root" -B "$build" \
   -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
   "${launcher[@]}"
 cmake --build "$build" -j"$jobs"
+step "building the converter"
 
 # The file users get, without the symbol table (about 2 MB of 5).
 exe="$build/vetrano_convert.exe"
@@ -48,16 +58,56 @@ if [ ! -f "$VETRANO_WINEPREFIX/system.reg" ]; then
   "$root/scripts/wine-run.sh" wineboot --init >/dev/null 2>&1
 fi
 ctest --test-dir "$build" --output-on-failure -j"$jobs"
+step "the converter's tests under Wine"
 
 bash "$root/scripts/windows-zip.sh" "$exe" "$build/vetrano-convert-windows.zip"
 
-# The Linux converter whose lines and cell values the Windows one must give.
+# The Linux build: its converter's lines and cell values are the ones the
+# Windows converter must give, and its desktop program finds the widgets the
+# Windows one is clicked at.
 if [ ! -f "$linux_build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$linux_build" -j"$jobs" --target vetrano_convert
+cmake --build "$linux_build" -j"$jobs" --target vetrano_convert vetrano_gfi_tool app send_wm_delete
+step "building the Linux program"
 bash "$root/scripts/windows-wine-tests.sh" "$exe" "$linux_build/converter/vetrano_convert"
+step "the converter under Wine"
+
+# Qt for Windows: a long build the first time on a machine, cached after.
+qt="$(bash "$root/scripts/windows-qt.sh" | tail -n 1)"
+step "Qt for Windows"
+
+desktop="$build/desktop"
+cmake -S "$root" -B "$desktop" -G Ninja \
+  "-DCMAKE_TOOLCHAIN_FILE=$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DVETRANO_BUILD_CONVERTER=OFF \
+  -DVETRANO_BUILD_TESTS=OFF \
+  -DVETRANO_BUILD_BENCHMARKS=OFF \
+  "${launcher[@]}"
+cmake --build "$desktop" -j"$jobs"
+desktop_zip="$build/vetrano-gfi-tool-windows.zip"
+bash "$root/scripts/windows-desktop-zip.sh" "$desktop" "$exe" "$qt" "$desktop_zip"
+step "building the desktop program"
+
+linux_program="$build/linux-program"
+rm -rf "$linux_program"
+cmake --install "$linux_build" --prefix "$linux_program" --component gfi_tool >/dev/null
+screenshots="$build/screenshots"
+rm -rf "$screenshots"
+VETRANO_WINDOWS_ZIP="$desktop_zip" \
+VETRANO_PREFIX="$linux_program" \
+VETRANO_EXAMPLES="$root/examples" \
+VETRANO_SEND_WM_DELETE="$linux_build/tests/host/send_wm_delete" \
+VETRANO_XLS_CELLS="$root/scripts/xls-cells.py" \
+VETRANO_SCREENSHOTS="$screenshots" \
+VETRANO_SYSTEM_PYTHON=/usr/bin/python3 \
+  /usr/bin/python3 "$root/tests/host/wine_desktop_test.py" -v
+step "the desktop program under Wine"
 
 echo "windows: $exe, $(stat -c %s "$exe") bytes"
 echo "windows: $build/vetrano-convert-windows.zip"
+echo "windows: $desktop_zip, $(stat -c %s "$desktop_zip") bytes"
+echo "windows: screenshots in $screenshots"
 echo "windows: done in $(( $(date +%s) - started )) s"

@@ -164,8 +164,8 @@ def size_limits(display, window, timeout=10):
         time.sleep(0.2)
 
 
-def screenshot(display, window, path):
-    """Writes what the window shows as a PNG file, read straight from the X server."""
+def window_image(display, window):
+    """What the window shows, read straight from the X server: width, height and RGB bytes."""
     x11lib = ctypes.CDLL("libX11.so.6")
     x11lib.XOpenDisplay.restype = ctypes.c_void_p
     x11lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -195,16 +195,23 @@ def screenshot(display, window, path):
             line = pixels[y * bytes_per_line:y * bytes_per_line + 4 * width]
             rgb = bytearray(3 * width)
             rgb[0::3], rgb[1::3], rgb[2::3] = line[2::4], line[1::4], line[0::4]
-            rows += b"\x00" + rgb
+            rows += rgb
     finally:
         x11lib.XCloseDisplay(connection)
+    return width, height, bytes(rows)
+
+
+def screenshot(display, window, path):
+    """Writes what the window shows as a PNG file."""
+    width, height, pixels = window_image(display, window)
+    rows = b"".join(b"\x00" + pixels[y * 3 * width:(y + 1) * 3 * width] for y in range(height))
 
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
     with open(path, "wb") as png:
         png.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-                  + chunk(b"IDAT", zlib.compress(bytes(rows), 6)) + chunk(b"IEND", b""))
+                  + chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
 
 
 def close(display, window):

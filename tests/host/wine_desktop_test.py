@@ -1,0 +1,440 @@
+#!/usr/bin/env python3
+"""The desktop program for Windows, unpacked from its zip, under Wine on a
+virtual display, driven by mouse and keys as a user drives it.
+
+Wine shows Linux no accessible objects. So every step is first taken on the
+Linux build of the same program, on a display of its own, where the widget is
+found through the accessibility bus by what it says; the Windows program then
+gets the same click at the same place of its window (the same window size, the
+same faces compiled in) and the same keys. The Linux program's forms are the
+ones the Windows program's must equal, value for value.
+
+Environment: VETRANO_WINDOWS_ZIP (the desktop zip), VETRANO_WINEPREFIX (the
+Wine prefix to use), VETRANO_PREFIX (the installed Linux program),
+VETRANO_EXAMPLES, VETRANO_SEND_WM_DELETE, VETRANO_XLS_CELLS (scripts/xls-cells.py),
+VETRANO_SCREENSHOTS (where the pictures are kept) and VETRANO_SYSTEM_PYTHON.
+"""
+import json
+import os
+import pwd
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+import zipfile
+
+from desktop_test import (PROGRAM, AccessibilityBus, VirtualDisplay, end_with_this_process, geometry, screenshot,
+                          window_image, x11)
+
+WINE_CLASS = r"^vetrano_gfi_tool\.exe$"
+COLOURS = {"green": (0x43, 0xA0, 0x47), "amber": (0xEF, 0x8A, 0x00), "red": (0xE5, 0x39, 0x35)}
+# The summary line keeps its colour in a 4-pixel border on each side; the
+# banner, while it shows, fills far more.
+OUTCOME_PIXELS = 100
+FORMS_FOR_A_LONG_JOB = 150
+
+
+def colour_count(pixels, colour):
+    pattern = bytes(colour)
+    count, at = 0, pixels.find(pattern)
+    while at >= 0:
+        if at % 3 == 0:
+            count += 1
+        at = pixels.find(pattern, at + 1)
+    return count
+
+
+def cells(*paths):
+    """Sheet, cell and value of every non-empty cell, per file, as xlrd reads them."""
+    listing = subprocess.run(["/usr/bin/python3", os.environ["VETRANO_XLS_CELLS"], *paths], capture_output=True,
+                             text=True, check=True).stdout
+    found = {}
+    for line in listing.splitlines():
+        path, cell, value = line.split("\t", 2)
+        found.setdefault(path, []).append((cell, value))
+    return [found.get(path, []) for path in paths]
+
+
+class LinuxProgram:
+    """The Linux build, seen through the accessibility bus."""
+
+    tree_script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "accessible_tree.py")
+
+    def __init__(self, home):
+        self.home = home
+        self.display = VirtualDisplay("1600x1000")
+        self.bus = AccessibilityBus(self.display)
+        self.process = subprocess.Popen(
+            [os.path.join(os.environ["VETRANO_PREFIX"], "bin", PROGRAM)], cwd=home,
+            env=self.display.env(home, DBUS_SESSION_BUS_ADDRESS=self.bus.address,
+                                 QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=end_with_this_process)
+        self.window = self.find_window()
+
+    def find_window(self, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "^%s$" % PROGRAM],
+                                   env=self.display.env(self.home), capture_output=True, text=True).stdout.split()
+            if found:
+                return found[0]
+            time.sleep(0.2)
+        raise AssertionError("the Linux program showed no window")
+
+    def objects(self):
+        listing = subprocess.run([os.environ.get("VETRANO_SYSTEM_PYTHON", "/usr/bin/python3"), self.tree_script,
+                                  PROGRAM], env=self.display.env(self.home, DBUS_SESSION_BUS_ADDRESS=self.bus.address),
+                                 capture_output=True, text=True, timeout=30, check=True)
+        return [found for found in json.loads(listing.stdout) if found["showing"] and found["width"] > 0]
+
+    def wait_for(self, role, name, starts=False, timeout=60):
+        """The object once it shows and has kept its place for two looks: a
+        page may still be moving its widgets, as when a folder's forms are
+        counted."""
+        deadline = time.monotonic() + timeout
+        last = None
+        while True:
+            for found in self.objects():
+                named = found["name"].startswith(name) if starts else found["name"] == name
+                if found["role"] == role and named:
+                    if found == last:
+                        return found
+                    last = found
+                    break
+            else:
+                last = None
+            if time.monotonic() > deadline:
+                raise AssertionError("the Linux program shows no %s named %r" % (role, name))
+            time.sleep(0.3)
+
+    def wait_until_no(self, role, timeout=30):
+        deadline = time.monotonic() + timeout
+        while any(found["role"] == role for found in self.objects()):
+            if time.monotonic() > deadline:
+                raise AssertionError("a %s is still open" % role)
+            time.sleep(0.3)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.bus.stop()
+        self.display.stop()
+
+
+class WineProgram:
+    """The Windows program from the unpacked zip."""
+
+    def __init__(self, folder, home, prefix):
+        self.home = home
+        self.display = VirtualDisplay("1600x1000")
+        self.env = self.display.env(home, WINEPREFIX=prefix, WINEDEBUG="-all", LC_ALL="C.UTF-8",
+                                    WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.process = subprocess.Popen(["wine", os.path.join(folder, PROGRAM + ".exe")], cwd=folder, env=self.env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                                        preexec_fn=end_with_this_process)
+        self.window = None
+        deadline = time.monotonic() + 120
+        while not self.window:
+            self.assert_running()
+            if time.monotonic() > deadline:
+                raise AssertionError("the Windows program showed no window")
+            windows = self.windows()
+            self.window = windows[0] if windows else None
+            time.sleep(0.3)
+        # Wine maps the window before Qt has painted it.
+        time.sleep(2)
+
+    def assert_running(self):
+        if self.process.poll() is not None:
+            raise AssertionError("the Windows program ended with %s: %s"
+                                 % (self.process.returncode, self.process.stderr.read()))
+
+    def windows(self):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", WINE_CLASS], env=self.env,
+                               capture_output=True, text=True).stdout.split()
+        return found
+
+    def other_window(self, timeout=30):
+        """A window of the program besides its main window: a dialog or a question."""
+        deadline = time.monotonic() + timeout
+        while True:
+            others = [window for window in self.windows() if window != self.window]
+            if others:
+                time.sleep(0.7)
+                return others[0]
+            self.assert_running()
+            if time.monotonic() > deadline:
+                raise AssertionError("the Windows program opened no dialog")
+            time.sleep(0.2)
+
+    def wait_until_alone(self, timeout=30):
+        deadline = time.monotonic() + timeout
+        while [window for window in self.windows() if window != self.window]:
+            if time.monotonic() > deadline:
+                raise AssertionError("a dialog of the Windows program stayed open")
+            time.sleep(0.2)
+
+    def key(self, *keys):
+        x11(self.display, "xdotool", "key", *keys)
+
+    def close(self):
+        subprocess.run([os.environ["VETRANO_SEND_WM_DELETE"], self.window], env=self.env, check=True, timeout=10)
+
+    def outcome(self, timeout=120):
+        """The colour the outcome is shown in, once the job has ended: while
+        it runs, its stop button is red."""
+        deadline = time.monotonic() + timeout
+        while converter_pids():
+            self.assert_running()
+            if time.monotonic() > deadline:
+                raise AssertionError("the job did not end")
+            time.sleep(0.2)
+        # The page takes a moment to read the converter's lines once it has ended.
+        last = None
+        while True:
+            _, _, pixels = window_image(self.display, self.window)
+            shown = [name for name, colour in COLOURS.items() if colour_count(pixels, colour) >= OUTCOME_PIXELS]
+            if shown and shown == last:
+                return shown
+            last = shown
+            self.assert_running()
+            if time.monotonic() > deadline:
+                raise AssertionError("the Windows program showed no outcome")
+            time.sleep(1)
+
+    def finish(self, timeout=60):
+        try:
+            self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            raise AssertionError("the Windows program did not end")
+        return self.process.returncode
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.display.stop()
+
+
+def converter_pids():
+    found = subprocess.run(["pgrep", "-f", r"vetrano_convert\.exe"], capture_output=True, text=True).stdout
+    return [int(pid) for pid in found.split()]
+
+
+class WindowsDesktopTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.unpacked = tempfile.mkdtemp(prefix="vetrano-wine-")
+        # Any folder, with blanks and Croatian letters too.
+        root = os.path.join(cls.unpacked, "Računovodstvo Đurđa", "Programi za GFI")
+        with zipfile.ZipFile(os.environ["VETRANO_WINDOWS_ZIP"]) as archive:
+            archive.extractall(root)
+        cls.folder = os.path.join(root, "vetrano-gfi-tool")
+        cls.prefix = os.environ["VETRANO_WINEPREFIX"]
+        cls.examples = os.environ["VETRANO_EXAMPLES"]
+        # A Wine left running by a console test has no display to give.
+        cls.end_wine()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.end_wine()
+        shutil.rmtree(cls.unpacked, ignore_errors=True)
+
+    @classmethod
+    def end_wine(cls):
+        subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=cls.prefix),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="vetrano-wine-home-")
+        self.addCleanup(shutil.rmtree, self.home, ignore_errors=True)
+        # The forms lie on drive C of the Wine prefix, so that the Windows
+        # program gets real Windows paths.
+        self.c_folder = "vetrano-test-%d" % os.getpid()
+        self.drive_c = os.path.join(self.prefix, "drive_c", self.c_folder)
+        os.makedirs(self.drive_c)
+        self.addCleanup(shutil.rmtree, self.drive_c, ignore_errors=True)
+        self.linux = LinuxProgram(self.home)
+        self.addCleanup(self.linux.stop)
+        self.wine = WineProgram(self.folder, self.home, self.prefix)
+        self.addCleanup(self.wine.stop)
+
+    def on_c(self, *parts):
+        """The same place as a Linux path and as the Windows path the Windows program sees."""
+        return os.path.join(self.drive_c, *parts), "C:\\" + "\\".join((self.c_folder,) + parts)
+
+    def log(self, name):
+        """The Windows program's log of a job, for a failure's message."""
+        try:
+            with open(os.path.join(self.folder, name), encoding="utf-8") as log:
+                return log.read()
+        except OSError as error:
+            return str(error)
+
+    def keep_screenshot(self, window, name):
+        folder = os.environ.get("VETRANO_SCREENSHOTS") or os.path.join(self.home, "slike")
+        os.makedirs(folder, exist_ok=True)
+        screenshot(self.wine.display, window, os.path.join(folder, name))
+
+    def click(self, role, name, starts=False, linux_too=True):
+        """Clicks the widget in the Linux program and the same place in the Windows one."""
+        found = self.linux.wait_for(role, name, starts=starts)
+        centre = (found["x"] + found["width"] // 2, found["y"] + found["height"] // 2)
+        if linux_too:
+            x11(self.linux.display, "xdotool", "mousemove", str(centre[0]), str(centre[1]), "click", "1")
+        linux_x, linux_y, _, _ = geometry(self.linux.display, self.linux.window)
+        wine_x, wine_y, _, _ = geometry(self.wine.display, self.wine.window)
+        x11(self.wine.display, "xdotool", "mousemove", str(wine_x + centre[0] - linux_x),
+            str(wine_y + centre[1] - linux_y), "click", "1")
+        time.sleep(0.7)
+
+    def pick(self, chooser, linux_path, windows_path):
+        """Opens a slot's file dialog in both programs and types the path into it."""
+        self.click("push button", "Odaberi: " + chooser, starts=True)
+        self.linux.wait_for("dialog", "", starts=True)
+        time.sleep(0.5)
+        # Whatever the name box holds is replaced.
+        x11(self.linux.display, "xdotool", "key", "End", "shift+Home")
+        x11(self.linux.display, "xdotool", "type", "--delay", "20", linux_path)
+        x11(self.linux.display, "xdotool", "key", "Return")
+        self.linux.wait_until_no("dialog")
+        self.wine.other_window()
+        self.wine.key("End", "shift+Home")
+        x11(self.wine.display, "xdotool", "type", "--delay", "20", windows_path)
+        self.wine.key("Return")
+        self.wine.wait_until_alone()
+
+    def folder_of_forms(self, good, damaged):
+        forms = self.on_c("Obrasci 2024 Čćž")
+        os.makedirs(forms[0])
+        for number in range(good):
+            shutil.copy(os.path.join(self.examples, "gfi", "GFI-2022-prethodna.xls"),
+                        os.path.join(forms[0], "GFI Tvrtka %d d.o.o.xls" % (number + 1)))
+        if damaged:
+            with open(os.path.join(forms[0], "Pokvaren.xls"), "w") as broken:
+                broken.write("ovo nije obrazac\n")
+        blank = self.on_c("GFI prazan 2025.xls")
+        shutil.copy(os.path.join(self.examples, "gfi", "GFI-2023-prazan.xls"), blank[0])
+        return forms, blank
+
+    def test_conversions_by_clicking(self):
+        self.keep_screenshot(self.wine.window, "windows-prozor.png")
+        self.assertEqual(geometry(self.wine.display, self.wine.window)[2:], (1280, 720))
+
+        # A folder named as the log: the program folder cannot take the log,
+        # which then goes where Windows programs keep theirs.
+        os.mkdir(os.path.join(self.folder, "log_convertGFI.txt"))
+        self.addCleanup(os.rmdir, os.path.join(self.folder, "log_convertGFI.txt"))
+        local_log = os.path.join(self.prefix, "drive_c", "users", pwd.getpwuid(os.getuid()).pw_name, "AppData", "Local",
+                                 PROGRAM, "log_convertGFI.txt")
+        if os.path.exists(local_log):
+            os.remove(local_log)
+
+        last_year, blank = self.on_c("GFI Trgovina Čvor 2024.xls"), self.on_c("GFI prazan 2025.xls")
+        shutil.copy(os.path.join(self.examples, "gfi", "GFI-2022-prethodna.xls"), last_year[0])
+        shutil.copy(os.path.join(self.examples, "gfi", "GFI-2023-prazan.xls"), blank[0])
+        os.makedirs(self.on_c("Linux")[0])
+        linux_result = self.on_c("Linux", "GFI Trgovina Čvor 2025.xls")
+        os.makedirs(self.on_c("Predano")[0])
+        result = self.on_c("Predano", "GFI Trgovina Čvor 2025.xls")
+
+        folder_forms = self.folder_of_forms(good=2, damaged=True)
+        os.makedirs(self.on_c("Linux mapa")[0])
+        os.makedirs(self.on_c("Predano mapa")[0])
+        cases = [
+            # page; its slots and what goes in them; where the Linux program and ours deliver; the
+            # outcome's colour; the forms delivered; the picture kept
+            ("GFI", [("GFI Obrazac - ", last_year), ("GFI Prazan Obrazac - ", blank)],
+             linux_result, result, "green", [os.path.basename(result[0])], "windows-gfi.png"),
+            ("GFI - višestruko", [("Direktorij GFI Obrasci - ", folder_forms[0]),
+                                  ("GFI Prazan Obrazac - ", folder_forms[1])],
+             self.on_c("Linux mapa"), self.on_c("Predano mapa"), "amber",
+             ["GFI Tvrtka 1 d.o.o.xls", "GFI Tvrtka 2 d.o.o.xls"], "windows-mapa.png"),
+        ]
+        for page, slots, linux_output, output, colour, delivered, picture in cases:
+            with self.subTest(page):
+                self.click("push button", page)
+                for chooser, (linux_path, windows_path) in slots:
+                    self.pick(chooser, linux_path, windows_path)
+                # The Linux program delivers its own forms, to compare with.
+                self.pick("Spremi kao", linux_output[0], output[1])
+                self.click("push button", "Konvertiraj")
+                self.assertEqual(self.wine.outcome(), [colour])
+                self.keep_screenshot(self.wine.window, picture)
+
+                if os.path.isdir(output[0]):
+                    ours = [os.path.join(output[0], name) for name in delivered]
+                    theirs = [os.path.join(linux_output[0], name) for name in delivered]
+                else:
+                    ours, theirs = [output[0]], [linux_output[0]]
+                deadline = time.monotonic() + 60
+                while not all(os.path.isfile(form) for form in theirs):
+                    self.assertLess(time.monotonic(), deadline, "the Linux program delivered no %s" % theirs)
+                    time.sleep(0.3)
+                for windows_form, linux_form in zip(ours, theirs):
+                    got, expected = cells(windows_form, linux_form)
+                    self.assertGreater(len(expected), 1000)
+                    self.assertEqual(got, expected, windows_form)
+                self.assertEqual([name for name in os.listdir(os.path.dirname(ours[0])) if name.startswith(".")], [])
+
+        with open(local_log, encoding="utf-8") as log:
+            self.assertIn("SUCCESS", log.read())
+
+        self.wine.close()
+        self.assertEqual(self.wine.finish(), 0)
+
+    def test_closing_during_a_job_asks_first(self):
+        # Enough forms for the converter to be caught at work, with names
+        # short enough for Windows' command line.
+        forms = self.on_c("m")
+        os.makedirs(forms[0])
+        for number in range(FORMS_FOR_A_LONG_JOB):
+            os.link(os.path.join(self.examples, "gfi", "GFI-2022-prethodna.xls"),
+                    os.path.join(forms[0], "%03d.xls" % number))
+        blank = self.on_c("prazan.xls")
+        shutil.copy(os.path.join(self.examples, "gfi", "GFI-2023-prazan.xls"), blank[0])
+        output = self.on_c("Predano")
+        os.makedirs(output[0])
+        self.click("push button", "GFI - višestruko")
+        self.pick("Direktorij GFI Obrasci - ", *forms)
+        self.pick("GFI Prazan Obrazac - ", *blank)
+        self.pick("Spremi kao", *output)
+
+        for answer in ["Ne", "Da"]:
+            with self.subTest(answer):
+                self.click("push button", "Konvertiraj", linux_too=False)
+                deadline = time.monotonic() + 30
+                while not converter_pids():
+                    self.assertLess(time.monotonic(), deadline, "the converter did not start")
+                    time.sleep(0.05)
+                self.wine.close()
+                question = self.wine.other_window()
+                self.keep_screenshot(question, "windows-pitanje.png")
+                self.assertTrue(converter_pids(), "the job ended before the question was answered")
+                # "Ne" has the keyboard; "Da" is the button before it.
+                if answer == "Ne":
+                    self.wine.key("Return")
+                else:
+                    self.wine.key("shift+Tab", "space")
+                if answer == "Ne":
+                    self.wine.wait_until_alone()
+                    self.assertEqual(self.wine.outcome(), ["green"], self.log("log_convertGFIMultiple.txt"))
+                    self.assertEqual(len([name for name in os.listdir(output[0]) if name.endswith(".xls")]),
+                                     FORMS_FOR_A_LONG_JOB)
+                    for name in os.listdir(output[0]):
+                        if name.endswith(".xls"):
+                            os.remove(os.path.join(output[0], name))
+                else:
+                    self.assertEqual(self.wine.finish(), 0)
+                    deadline = time.monotonic() + 30
+                    while converter_pids():
+                        self.assertLess(time.monotonic(), deadline, "the converter outlived the program")
+                        time.sleep(0.2)
+                    self.assertEqual([name for name in os.listdir(output[0]) if name.startswith(".")], [])
+
+
+if __name__ == "__main__":
+    unittest.main()
