@@ -7,6 +7,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/scripts/windows-texts.sh"
 build="$(realpath "$1")"
 converter="$(realpath "$2")"
 qt="$(realpath "$3")"
@@ -62,16 +63,10 @@ if [ -n "$missing" ]; then
   exit 1
 fi
 
-# Notepad reads a byte-order mark and CR LF line ends best.
-text() { { printf '\xEF\xBB\xBF'; sed 's/$/\r/' "$1"; } > "$2"; }
-text "$root/packaging/windows-desktop/PROCITAJ.txt" "$folder/PROCITAJ.txt"
+windows_text "$root/packaging/windows-desktop/PROCITAJ.txt" "$folder/PROCITAJ.txt"
 
-licence() { sed 's/$/\r/' "$1" > "$folder/licence/$2"; }
-licence "$root/third_party/pugixml/LICENSE.md" pugixml.txt
-licence "$root/third_party/libzip/LICENSE" libzip.txt
-licence /usr/share/doc/libz-mingw-w64/copyright zlib.txt
-licence /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright gcc-runtime.txt
-licence /usr/share/doc/mingw-w64-common/copyright mingw-w64.txt
+licence() { windows_licence "$1" "$folder/licence/$2"; }
+converter_licences "$root" "$folder/licence"
 licence /usr/share/doc/fonts-open-sans/copyright open-sans.txt
 licence /usr/share/doc/fonts-dejavu-core/copyright dejavu.txt
 # Qt is used under the LGPL 3, which adds to the GPL 3.
@@ -94,7 +89,7 @@ patches="$(sed -n 's/^patches=//p' "$options")"
   else
     echo "bez Debianovih zakrpa, izgrađen s mingw-w64 ($triple, POSIX niti) ovim postavkama:"
   fi
-  sed -n '/^-/s/^/  /p' "$options"
+  sed -n '/^-D/s/^/  /p' "$options"
 } > "$staging/qt-izvor.txt"
 licence "$staging/qt-izvor.txt" qt-izvor.txt
 

@@ -5,6 +5,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/scripts/windows-texts.sh"
 exe="$1"
 zip_file="$(realpath -m "$2")"
 
@@ -13,17 +14,8 @@ trap 'rm -rf "$staging"' EXIT
 folder="$staging/vetrano-convert"
 mkdir -p "$folder/licence"
 cp "$exe" "$folder/vetrano_convert.exe"
-# Notepad reads a byte-order mark and CR LF line ends best.
-{ printf '\xEF\xBB\xBF'; sed 's/$/\r/' "$root/packaging/windows-converter/UPUTE.txt"; } > "$folder/UPUTE.txt"
-
-licence() { sed 's/$/\r/' "$1" > "$folder/licence/$2"; }
-licence "$root/third_party/pugixml/LICENSE.md" pugixml.txt
-licence "$root/third_party/libzip/LICENSE" libzip.txt
-licence /usr/share/doc/libz-mingw-w64/copyright zlib.txt
-# libstdc++ and libgcc (GCC runtime library exception), winpthread and the
-# mingw-w64 runtime.
-licence /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright gcc-runtime.txt
-licence /usr/share/doc/mingw-w64-common/copyright mingw-w64.txt
+windows_text "$root/packaging/windows-converter/UPUTE.txt" "$folder/UPUTE.txt"
+converter_licences "$root" "$folder/licence"
 
 rm -f "$zip_file"
 (cd "$staging" && zip -q -r -X "$zip_file" vetrano-convert)
