@@ -61,14 +61,15 @@ class LinuxProgram:
 
     tree_script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "accessible_tree.py")
 
-    def __init__(self, home):
+    def __init__(self, home, wine_prefix):
         self.home = home
         self.display = VirtualDisplay("1600x1000")
         self.bus = AccessibilityBus(self.display)
+        # It looks for the accounting program's exports in the Wine prefix.
         self.process = subprocess.Popen(
             [os.path.join(os.environ["VETRANO_PREFIX"], "bin", PROGRAM)], cwd=home,
             env=self.display.env(home, DBUS_SESSION_BUS_ADDRESS=self.bus.address,
-                                 QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"),
+                                 QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", WINEPREFIX=wine_prefix),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=end_with_this_process)
         self.window = self.find_window()
 
@@ -176,6 +177,35 @@ class WineProgram:
                 raise AssertionError("a dialog of the Windows program stayed open")
             time.sleep(0.2)
 
+    def click(self, place):
+        x11(self.display, "xdotool", "mousemove", str(place[0]), str(place[1]), "click", "1")
+        time.sleep(0.7)
+
+    def type_into_dialog(self, text, reopen, attempts=3):
+        """Types into the name box of the dialog that opened and presses
+        Enter. On a busy machine keys typed into Windows' file dialog can get
+        lost or mixed with its completion of names: then the dialog is
+        closed and opened again. Wine drops letters that xdotool has to map
+        to a spare key, so the text must be ASCII."""
+        if not text.isascii():
+            raise AssertionError("Wine cannot be typed %r" % text)
+        for attempt in range(attempts):
+            if attempt:
+                reopen()
+            self.other_window()
+            # The save dialog offers a name of its own.
+            self.key("End", "shift+Home", "Delete")
+            x11(self.display, "xdotool", "type", "--delay", "30", text)
+            self.key("Return")
+            try:
+                self.wait_until_alone(timeout=10)
+                return
+            except AssertionError:
+                if attempt == attempts - 1:
+                    raise
+                self.key("Escape")
+                self.wait_until_alone()
+
     def key(self, *keys):
         x11(self.display, "xdotool", "key", *keys)
 
@@ -257,7 +287,7 @@ class WindowsDesktopTest(unittest.TestCase):
         self.drive_c = os.path.join(self.prefix, "drive_c", self.c_folder)
         os.makedirs(self.drive_c)
         self.addCleanup(shutil.rmtree, self.drive_c, ignore_errors=True)
-        self.linux = LinuxProgram(self.home)
+        self.linux = LinuxProgram(self.home, self.prefix)
         self.addCleanup(self.linux.stop)
         self.wine = WineProgram(self.folder, self.home, self.prefix)
         self.addCleanup(self.wine.stop)
@@ -280,20 +310,30 @@ class WindowsDesktopTest(unittest.TestCase):
         screenshot(self.wine.display, window, os.path.join(folder, name))
 
     def click(self, role, name, starts=False, linux_too=True):
-        """Clicks the widget in the Linux program and the same place in the Windows one."""
+        """Clicks the widget in the Linux program and the same place in the
+        Windows one; returns that place."""
         found = self.linux.wait_for(role, name, starts=starts)
         centre = (found["x"] + found["width"] // 2, found["y"] + found["height"] // 2)
         if linux_too:
             x11(self.linux.display, "xdotool", "mousemove", str(centre[0]), str(centre[1]), "click", "1")
         linux_x, linux_y, _, _ = geometry(self.linux.display, self.linux.window)
         wine_x, wine_y, _, _ = geometry(self.wine.display, self.wine.window)
-        x11(self.wine.display, "xdotool", "mousemove", str(wine_x + centre[0] - linux_x),
-            str(wine_y + centre[1] - linux_y), "click", "1")
+        place = (wine_x + centre[0] - linux_x, wine_y + centre[1] - linux_y)
+        self.wine.click(place)
+        return place
+
+    def scroll_to_the_end(self):
+        """Scrolls the page to its end in both programs, where a page
+        taller than the window keeps its output slot."""
+        for display, window in [(self.linux.display, self.linux.window), (self.wine.display, self.wine.window)]:
+            x, y, width, height = geometry(display, window)
+            x11(display, "xdotool", "mousemove", str(x + width * 3 // 5), str(y + height // 2),
+                "click", "--repeat", "10", "--delay", "50", "5")
         time.sleep(0.7)
 
     def pick(self, chooser, linux_path, windows_path):
         """Opens a slot's file dialog in both programs and types the path into it."""
-        self.click("push button", "Odaberi: " + chooser, starts=True)
+        place = self.click("push button", "Odaberi: " + chooser, starts=True)
         self.linux.wait_for("dialog", "", starts=True)
         time.sleep(0.5)
         # Whatever the name box holds is replaced.
@@ -301,18 +341,16 @@ class WindowsDesktopTest(unittest.TestCase):
         x11(self.linux.display, "xdotool", "type", "--delay", "20", linux_path)
         x11(self.linux.display, "xdotool", "key", "Return")
         self.linux.wait_until_no("dialog")
-        self.wine.other_window()
-        self.wine.key("End", "shift+Home")
-        x11(self.wine.display, "xdotool", "type", "--delay", "20", windows_path)
-        self.wine.key("Return")
-        self.wine.wait_until_alone()
+        self.wine.type_into_dialog(windows_path, reopen=lambda: self.wine.click(place))
 
     def folder_of_forms(self, good, damaged):
-        forms = self.on_c("Obrasci 2024 Čćž")
+        """A folder of last year's forms and a blank form. Paths are typed as
+        ASCII; the forms' own names carry Croatian letters to the converter."""
+        forms = self.on_c("Obrasci 2024")
         os.makedirs(forms[0])
         for number in range(good):
             shutil.copy(os.path.join(self.examples, "gfi", "GFI-2022-prethodna.xls"),
-                        os.path.join(forms[0], "GFI Tvrtka %d d.o.o.xls" % (number + 1)))
+                        os.path.join(forms[0], "GFI Tvrtka Čvor %d d.o.o.xls" % (number + 1)))
         if damaged:
             with open(os.path.join(forms[0], "Pokvaren.xls"), "w") as broken:
                 broken.write("ovo nije obrazac\n")
@@ -333,13 +371,22 @@ class WindowsDesktopTest(unittest.TestCase):
         if os.path.exists(local_log):
             os.remove(local_log)
 
-        last_year, blank = self.on_c("GFI Trgovina Čvor 2024.xls"), self.on_c("GFI prazan 2025.xls")
+        last_year, blank = self.on_c("GFI Trgovina Cvor 2024.xls"), self.on_c("GFI prazan 2025.xls")
         shutil.copy(os.path.join(self.examples, "gfi", "GFI-2022-prethodna.xls"), last_year[0])
         shutil.copy(os.path.join(self.examples, "gfi", "GFI-2023-prazan.xls"), blank[0])
         os.makedirs(self.on_c("Linux")[0])
-        linux_result = self.on_c("Linux", "GFI Trgovina Čvor 2025.xls")
+        linux_result = self.on_c("Linux", "GFI Trgovina Cvor 2025.xls")
         os.makedirs(self.on_c("Predano")[0])
-        result = self.on_c("Predano", "GFI Trgovina Čvor 2025.xls")
+        result = self.on_c("Predano", "GFI Trgovina Cvor 2025.xls")
+
+        # The accounting program's exports where it leaves them on Windows:
+        # the fill page takes them from there without being asked.
+        exports = os.path.join(self.prefix, "drive_c", "KALVEX", "EXPORT")
+        self.assertFalse(os.path.exists(os.path.dirname(exports)))
+        os.makedirs(exports)
+        self.addCleanup(shutil.rmtree, os.path.dirname(exports), ignore_errors=True)
+        for name in ["GFI_POD_BIL.csv", "GFI_POD_RDG.csv", "GFI_POD_DOP.csv"]:
+            shutil.copy(os.path.join(self.examples, "gfi", name), exports)
 
         folder_forms = self.folder_of_forms(good=2, damaged=True)
         os.makedirs(self.on_c("Linux mapa")[0])
@@ -352,7 +399,11 @@ class WindowsDesktopTest(unittest.TestCase):
             ("GFI - višestruko", [("Direktorij GFI Obrasci - ", folder_forms[0]),
                                   ("GFI Prazan Obrazac - ", folder_forms[1])],
              self.on_c("Linux mapa"), self.on_c("Predano mapa"), "amber",
-             ["GFI Tvrtka 1 d.o.o.xls", "GFI Tvrtka 2 d.o.o.xls"], "windows-mapa.png"),
+             ["GFI Tvrtka Čvor 1 d.o.o.xls", "GFI Tvrtka Čvor 2 d.o.o.xls"], "windows-mapa.png"),
+            # Last year's amounts carried above, this year's from the exports.
+            ("GFI obrazac", [("GFI Obrazac - Konvertirani", (linux_result[0], result[1]))],
+             self.on_c("Linux", "GFI popunjen.xls"), self.on_c("Predano", "GFI popunjen.xls"), "green",
+             ["GFI popunjen.xls"], "windows-popunjavanje.png"),
         ]
         for page, slots, linux_output, output, colour, delivered, picture in cases:
             with self.subTest(page):
@@ -360,6 +411,7 @@ class WindowsDesktopTest(unittest.TestCase):
                 for chooser, (linux_path, windows_path) in slots:
                     self.pick(chooser, linux_path, windows_path)
                 # The Linux program delivers its own forms, to compare with.
+                self.scroll_to_the_end()
                 self.pick("Spremi kao", linux_output[0], output[1])
                 self.click("push button", "Konvertiraj")
                 self.assertEqual(self.wine.outcome(), [colour])
