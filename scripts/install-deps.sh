@@ -43,7 +43,8 @@ packages=(
 # the POSIX-thread mingw-w64 compilers, zlib for mingw-w64, and Wine; and for
 # scripts/windows-qt.sh, which builds Qt for Windows from Debian's source
 # package, apt-get source's unpacker, Ninja, Perl for Qt's header generator,
-# and the host's own Qt tools (moc, rcc, uic) with their CMake files.
+# and the host's own Qt tools (moc, rcc, uic) with their CMake files; pgrep
+# for the desktop test under Wine, which watches the converter come and go.
 if [ "${1:-}" = "--windows" ]; then
   packages=(
     cmake
@@ -61,6 +62,7 @@ if [ "${1:-}" = "--windows" ]; then
     perl
     qt6-base-dev
     qt6-base-dev-tools
+    procps
   )
 fi
 
