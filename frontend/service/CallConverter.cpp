@@ -93,6 +93,17 @@ RunnerSettings RunnerSettings::forApplication()
     return settings;
 }
 
+qsizetype RunnerSettings::platformCommandLineLimit()
+{
+#ifdef Q_OS_WIN
+    // CreateProcess takes 32,767 UTF-16 units in all.
+    return 32767;
+#else
+    // Linux takes 128 KiB in one argument.
+    return 128 * 1024 - 1;
+#endif
+}
+
 CallConverter::CallConverter(RunnerSettings settings, QObject* parent)
     : QObject(parent), m_settings(std::move(settings)), progressController(this), messageController(this)
 {
@@ -153,7 +164,22 @@ void CallConverter::run(const ConverterJob& request)
         job->replacesInput = !output;
     }
     job->report = request.sendsReport();
-    runConverter(job, request.commandLine(job->folder ? job->folder->joinedInputs : std::nullopt));
+    const QStringList arguments = request.commandLine(job->folder ? job->folder->joinedInputs : std::nullopt);
+    // Past the limit Windows refuses to start the converter, or Wine starts
+    // it with its arguments cut short; either way the user would read a
+    // cause that is not the real one.
+    qsizetype length = m_settings.converterPath.toUtf8().size();
+    for (const QString& argument : arguments)
+        length += argument.toUtf8().size() + 3;
+    if (job->folder && length > m_settings.commandLineLimit) {
+        failJob(job, QStringLiteral("GREŠKA Previše obrazaca za jedan posao (%1): podijelite ih u manje mape. "
+                                    "Popis obrazaca ima %2 znakova, a konverter se može pokrenuti s najviše %3.")
+                         .arg(job->folder->inputFiles.size())
+                         .arg(length)
+                         .arg(m_settings.commandLineLimit));
+        return;
+    }
+    runConverter(job, arguments);
 }
 
 void CallConverter::runConverter(const std::shared_ptr<Job>& job, const QStringList& list)

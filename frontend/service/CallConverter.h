@@ -35,8 +35,12 @@ struct RunnerSettings {
     // before it is killed.
     std::chrono::milliseconds stopGrace{5000};
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    // The longest command line the converter can be started with, counted in
+    // UTF-8 bytes: a folder job sends all its forms in one argument.
+    qsizetype commandLineLimit = platformCommandLineLimit();
 
     static RunnerSettings forApplication();
+    static qsizetype platformCommandLineLimit();
 };
 
 // The workbooks a folder job would send, in listing order: every entry of the

@@ -490,6 +490,7 @@ void RunnerTest::failuresStillEndTheJob_data()
     QTest::newRow("converter missing") << "missing converter" << "log_convertGFI.txt";
     QTest::newRow("input folder cannot be listed") << "missing folder" << "log_convertGFIMultiple.txt";
     QTest::newRow("no log folder can be written") << "no log" << QString();
+    QTest::newRow("forms too many for one command line") << "command line" << "log_convertGFIMultiple.txt";
 }
 
 void RunnerTest::failuresStillEndTheJob()
@@ -510,6 +511,9 @@ void RunnerTest::failuresStillEndTheJob()
         folderJob = false;
     } else if (failure == QLatin1String("missing folder")) {
         given = QStringList{"-in", converter.scratch(QStringLiteral("no such folder"))};
+    } else if (failure == QLatin1String("command line")) {
+        touch(input + QStringLiteral("/b.xls"));
+        settings.commandLineLimit = settings.converterPath.toUtf8().size() + 40;
     } else {
         // A folder below a plain file can be neither created nor written, even by root.
         touch(converter.scratch(QStringLiteral("plain")));
@@ -532,6 +536,9 @@ void RunnerTest::failuresStillEndTheJob()
     const QString shown = logName.isEmpty() ? outcome->logError : outcome->output;
     QVERIFY2(shown.startsWith(QStringLiteral("GREŠKA ")), qPrintable(shown));
     QVERIFY2(!shown.contains(QLatin1String("SUCCESS")), qPrintable(shown));
+    if (failure == QLatin1String("command line"))
+        QVERIFY2(shown.startsWith(QStringLiteral("GREŠKA Previše obrazaca za jedan posao (2): podijelite ih u manje mape.")),
+                 qPrintable(shown));
     if (!logName.isEmpty()) {
         QCOMPARE(outcome->logPath, converter.exeDir + QLatin1Char('/') + logName);
         QCOMPARE(readText(outcome->logPath), shown);
