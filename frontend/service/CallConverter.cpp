@@ -40,6 +40,15 @@ QString convertedName(const QString& path)
     return (dot > separator ? path.left(dot) : path) + fromContract(contract::kConvertedSuffix);
 }
 
+// Each argument quoted and set apart by a blank, in UTF-8 bytes.
+qsizetype commandLineLength(const QString& program, const QStringList& arguments)
+{
+    qsizetype length = program.toUtf8().size();
+    for (const QString& argument : arguments)
+        length += argument.toUtf8().size() + 3;
+    return length;
+}
+
 } // namespace
 
 // Forms made on Windows are often named .XLS, so the extension matches in any case.
@@ -168,10 +177,8 @@ void CallConverter::run(const ConverterJob& request)
     // Past the limit Windows refuses to start the converter, or Wine starts
     // it with its arguments cut short; either way the user would read a
     // cause that is not the real one.
-    qsizetype length = m_settings.converterPath.toUtf8().size();
-    for (const QString& argument : arguments)
-        length += argument.toUtf8().size() + 3;
-    if (job->folder && length > m_settings.commandLineLimit) {
+    if (const qsizetype length = job->folder ? commandLineLength(m_settings.converterPath, arguments) : 0;
+        length > m_settings.commandLineLimit) {
         failJob(job, QStringLiteral("GREŠKA Previše obrazaca za jedan posao (%1): podijelite ih u manje mape. "
                                     "Popis obrazaca ima %2 znakova, a konverter se može pokrenuti s najviše %3.")
                          .arg(job->folder->inputFiles.size())

@@ -214,6 +214,21 @@ def screenshot(display, window, path):
                   + chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
 
 
+def accessible_objects(display, bus, home, scale=1):
+    """The showing objects of the program's windows, as accessible_tree.py
+    prints them, with their places in the screen's pixels: a scaled program
+    tells its places in unscaled pixels, and the mouse needs the screen's."""
+    tree_script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "accessible_tree.py")
+    listing = subprocess.run([os.environ.get("VETRANO_SYSTEM_PYTHON", "/usr/bin/python3"), tree_script, PROGRAM],
+                             env=display.env(home, DBUS_SESSION_BUS_ADDRESS=bus.address),
+                             capture_output=True, text=True, timeout=30, check=True)
+    found = [found for found in json.loads(listing.stdout) if found["showing"]]
+    for one in found:
+        for key in ["x", "y", "width", "height"]:
+            one[key] = round(one[key] * scale)
+    return found
+
+
 def close(display, window):
     subprocess.run([os.environ["VETRANO_SEND_WM_DELETE"], window], env=display.env(tempfile.gettempdir()),
                    check=True, timeout=10)
@@ -330,24 +345,13 @@ class ConversionByClickingTest(DisplayTestCase):
 
     prefix = os.environ.get("VETRANO_PREFIX", "")
     examples = os.environ.get("VETRANO_EXAMPLES", "")
-    tree_script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "accessible_tree.py")
-
     def setUp(self):
         super().setUp()
         self.bus = AccessibilityBus(self.display)
         self.addCleanup(self.bus.stop)
 
     def objects(self):
-        listing = subprocess.run([os.environ.get("VETRANO_SYSTEM_PYTHON", "/usr/bin/python3"), self.tree_script, PROGRAM],
-                                 env=self.display.env(self.home, DBUS_SESSION_BUS_ADDRESS=self.bus.address),
-                                 capture_output=True, text=True, timeout=30, check=True)
-        found = [found for found in json.loads(listing.stdout) if found["showing"]]
-        # A scaled program tells its places in unscaled pixels; the mouse needs the screen's.
-        scale = getattr(self, "coordinate_scale", 1)
-        for one in found:
-            for key in ["x", "y", "width", "height"]:
-                one[key] = round(one[key] * scale)
-        return found
+        return accessible_objects(self.display, self.bus, self.home, getattr(self, "coordinate_scale", 1))
 
     def wait_for(self, role, name, timeout=30, starts=False):
         """The showing object of the role whose name is, or starts with, the given text."""

@@ -14,7 +14,6 @@ Wine prefix to use), VETRANO_PREFIX (the installed Linux program),
 VETRANO_EXAMPLES, VETRANO_SEND_WM_DELETE, VETRANO_XLS_CELLS (scripts/xls-cells.py),
 VETRANO_SCREENSHOTS (where the pictures are kept) and VETRANO_SYSTEM_PYTHON.
 """
-import json
 import os
 import pwd
 import shutil
@@ -24,8 +23,8 @@ import time
 import unittest
 import zipfile
 
-from desktop_test import (PROGRAM, AccessibilityBus, VirtualDisplay, end_with_this_process, geometry, screenshot,
-                          window_image, x11)
+from desktop_test import (PROGRAM, AccessibilityBus, Started, VirtualDisplay, accessible_objects,
+                          end_with_this_process, geometry, screenshot, window_image, x11)
 
 WINE_CLASS = r"^vetrano_gfi_tool\.exe$"
 COLOURS = {"green": (0x43, 0xA0, 0x47), "amber": (0xEF, 0x8A, 0x00), "red": (0xE5, 0x39, 0x35)}
@@ -59,35 +58,18 @@ def cells(*paths):
 class LinuxProgram:
     """The Linux build, seen through the accessibility bus."""
 
-    tree_script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "accessible_tree.py")
-
     def __init__(self, home, wine_prefix):
         self.home = home
         self.display = VirtualDisplay("1600x1000")
         self.bus = AccessibilityBus(self.display)
         # It looks for the accounting program's exports in the Wine prefix.
-        self.process = subprocess.Popen(
-            [os.path.join(os.environ["VETRANO_PREFIX"], "bin", PROGRAM)], cwd=home,
-            env=self.display.env(home, DBUS_SESSION_BUS_ADDRESS=self.bus.address,
-                                 QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", WINEPREFIX=wine_prefix),
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=end_with_this_process)
-        self.window = self.find_window()
-
-    def find_window(self, timeout=30):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "^%s$" % PROGRAM],
-                                   env=self.display.env(self.home), capture_output=True, text=True).stdout.split()
-            if found:
-                return found[0]
-            time.sleep(0.2)
-        raise AssertionError("the Linux program showed no window")
+        self.started = Started(self.display, os.path.join(os.environ["VETRANO_PREFIX"], "bin", PROGRAM), home,
+                               DBUS_SESSION_BUS_ADDRESS=self.bus.address, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                               WINEPREFIX=wine_prefix)
+        self.window = self.started.window(timeout=30)
 
     def objects(self):
-        listing = subprocess.run([os.environ.get("VETRANO_SYSTEM_PYTHON", "/usr/bin/python3"), self.tree_script,
-                                  PROGRAM], env=self.display.env(self.home, DBUS_SESSION_BUS_ADDRESS=self.bus.address),
-                                 capture_output=True, text=True, timeout=30, check=True)
-        return [found for found in json.loads(listing.stdout) if found["showing"] and found["width"] > 0]
+        return [found for found in accessible_objects(self.display, self.bus, self.home) if found["width"] > 0]
 
     def wait_for(self, role, name, starts=False, timeout=60):
         """The object once it shows and has kept its place for two looks: a
@@ -117,9 +99,7 @@ class LinuxProgram:
             time.sleep(0.3)
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+        self.started.kill()
         self.bus.stop()
         self.display.stop()
 
@@ -128,7 +108,6 @@ class WineProgram:
     """The Windows program from the unpacked zip."""
 
     def __init__(self, folder, home, prefix):
-        self.home = home
         self.display = VirtualDisplay("1600x1000")
         self.env = self.display.env(home, WINEPREFIX=prefix, WINEDEBUG="-all", LC_ALL="C.UTF-8",
                                     WINEDLLOVERRIDES="mscoree,mshtml=")
@@ -153,9 +132,8 @@ class WineProgram:
                                  % (self.process.returncode, self.process.stderr.read()))
 
     def windows(self):
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", WINE_CLASS], env=self.env,
-                               capture_output=True, text=True).stdout.split()
-        return found
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--class", WINE_CLASS], env=self.env,
+                              capture_output=True, text=True).stdout.split()
 
     def other_window(self, timeout=30):
         """A window of the program besides its main window: a dialog or a question."""
